@@ -1,0 +1,58 @@
+#include "app/QtApplication.h"
+
+#include "platform/PlatformSettings.h"
+
+#include <QSettings>
+
+namespace {
+const QString manualCloseKey = QStringLiteral("ManualClose");
+}
+
+QtApplication::QtApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+    , m_manualClose(false)
+{
+    // Qt keeps every dot of the file name on Unix; the name is cut at the
+    // first one everywhere so that a renamed copy behaves the same on all
+    // platforms.
+    setApplicationName(applicationNameFor(applicationName()));
+    // One pass of arg(): a "%1" inside the directory is not expanded again.
+    m_logFilePath = QStringLiteral("%1/%2.log").arg(applicationDirPath(), applicationName());
+    m_settingsLocation = platform::settingsLocation(applicationName());
+    setObjectName(QStringLiteral("QtApplication"));
+    loadSettings();
+}
+
+QtApplication::~QtApplication() = default;
+
+bool QtApplication::manualClose() const
+{
+    return m_manualClose;
+}
+
+void QtApplication::setManualClose(bool manualClose)
+{
+    m_manualClose = manualClose;
+}
+
+void QtApplication::saveSettings()
+{
+    QSettings settings(m_settingsLocation, QSettings::NativeFormat);
+    settings.setValue(manualCloseKey, m_manualClose);
+}
+
+void QtApplication::loadSettings()
+{
+    const QSettings settings(m_settingsLocation, QSettings::NativeFormat);
+    m_manualClose = settings.value(manualCloseKey, m_manualClose).toBool();
+}
+
+QString QtApplication::logFilePath() const
+{
+    return m_logFilePath;
+}
+
+QString QtApplication::applicationNameFor(const QString &executableName)
+{
+    return executableName.section(QLatin1Char('.'), 0, 0);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QApplication>
+
+// The program's application object: owns the manual-close setting and knows
+// where the setting and the shader log live. Reached everywhere through qApp.
+class QtApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    QtApplication(int &argc, char **argv);
+    ~QtApplication() override;
+
+    bool manualClose() const;
+    void setManualClose(bool manualClose);
+    void saveSettings();
+    void loadSettings();
+    QString logFilePath() const;
+
+    // The executable's file name up to its first dot: "my.saver.scr" gives "my".
+    static QString applicationNameFor(const QString &executableName);
+
+private:
+    QString m_logFilePath;
+    QString m_settingsLocation;
+    bool m_manualClose;
+};
+
+// The one application object, as the program's own type.
+inline QtApplication *qtApp()
+{
+    return static_cast<QtApplication *>(QCoreApplication::instance());
+}

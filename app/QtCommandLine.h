@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/PlatformWindow.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QStringList>
+
+// The screensaver command line as the host writes it, and the placement rule
+// for full-screen windows. Pure, so that every argument form can be tested.
+class QtCommandLine
+{
+    Q_GADGET
+
+public:
+    enum class Mode { FullScreen, Preview, Settings };
+    Q_ENUM(Mode)
+
+    // arguments as QCoreApplication::arguments() gives them, program path first.
+    static Mode mode(const QStringList &arguments);
+    // The host window of the preview: argument 2 as an unsigned 32-bit
+    // decimal number, 0 when it is missing or does not convert.
+    static platform::NativeWindow hostWindow(const QStringList &arguments);
+    // Where a full-screen window is first moved so that it lands on its screen.
+    static QPoint screenCentre(const QRect &screenGeometry);
+};

@@ -1,0 +1,65 @@
+#include "app/QtApplication.h"
+#include "app/QtCommandLine.h"
+#include "dialogs/QtDialogSetting.h"
+#include "saver/MainWindow.h"
+#include "saver/Preview.h"
+
+#include <QScreen>
+#include <QSharedPointer>
+#include <QVector>
+
+#include <memory>
+
+namespace {
+
+void showFullScreen(QVector<QSharedPointer<MainWindow>> &mainWindows)
+{
+    QList<QScreen *> screens = QGuiApplication::screens();
+    mainWindows.resize(screens.size());
+    // All windows are placed before any is shown, so that each goes
+    // full-screen on the screen that holds its position.
+    for (int i = 0; i < screens.size(); ++i) {
+        QSharedPointer<MainWindow> window(new MainWindow(nullptr));
+        window->move(QtCommandLine::screenCentre(screens.at(i)->geometry()));
+        mainWindows[i] = window;
+    }
+    for (const QSharedPointer<MainWindow> &window : qAsConst(mainWindows))
+        window->showFullScreen();
+    screens.clear();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QtApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+
+    QVector<QSharedPointer<MainWindow>> mainWindows;
+    std::unique_ptr<Preview> preview;
+    std::unique_ptr<QtDialogSetting> dialogSetting;
+
+    switch (QtCommandLine::mode(arguments)) {
+    case QtCommandLine::Mode::FullScreen:
+        showFullScreen(mainWindows);
+        break;
+    case QtCommandLine::Mode::Preview:
+        preview.reset(new Preview(QtCommandLine::hostWindow(arguments), nullptr));
+        preview->show();
+        break;
+    case QtCommandLine::Mode::Settings:
+        dialogSetting.reset(new QtDialogSetting(nullptr));
+        dialogSetting->show();
+        break;
+    }
+
+    const int result = application.exec();
+
+    // The settings dialog stores the flag when it goes, so it must go while
+    // the application object still exists.
+    mainWindows.clear();
+    dialogSetting.reset();
+    preview.reset();
+    arguments.clear();
+    return result;
+}

@@ -1,0 +1,7 @@
+#include "dialogs/QtDialogSetting.h"
+
+QtDialogSetting::QtDialogSetting(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("QtDialogSetting"));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+class QOpenGLBuffer;
+class QOpenGLWidget;
+
+// GPU buffers of indices, texture coordinates and positions, drawn through the
+// fixed-function client arrays. Subclasses say what goes into the buffers.
+class QtGeometry : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit QtGeometry(QOpenGLWidget *parent);
+    ~QtGeometry() override;
+
+    // Both need the widget's context current.
+    void create();
+    void draw();
+
+protected:
+    virtual void build() = 0;
+
+    QOpenGLWidget *m_widget;
+    int m_indexCount;
+    QOpenGLBuffer *m_indexBuffer;
+    QOpenGLBuffer *m_textureCoordinateBuffer;
+    QOpenGLBuffer *m_vertexBuffer;
+};

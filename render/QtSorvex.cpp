@@ -1,0 +1,101 @@
+#include "render/QtSorvex.h"
+
+#include "render/QtGeometrySquare.h"
+#include "render/QtOpenGLShaderProgram.h"
+
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QVector2D>
+
+QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
+    : QOpenGLWidget(parent, flags)
+    , m_clock(nullptr)
+    , m_geometry(nullptr)
+    , m_program(nullptr)
+{
+    setObjectName(QStringLiteral("QtSorvex"));
+
+    QSurfaceFormat surfaceFormat = format();
+    surfaceFormat.setSamples(4);
+    setFormat(surfaceFormat);
+
+    m_clock = new QElapsedTimer;
+    m_geometry = new QtGeometrySquare(this);
+    m_program = new QtOpenGLShaderProgram(this);
+}
+
+QtSorvex::~QtSorvex()
+{
+    delete m_program;
+    delete m_geometry;
+    delete m_clock;
+}
+
+void QtSorvex::timerEvent(QTimerEvent *event)
+{
+    QOpenGLWidget::timerEvent(event);
+    update();
+}
+
+QSize QtSorvex::minimumSizeHint() const
+{
+    // One logical inch high, with the screen's aspect ratio.
+    const QSize screenSize = screen()->size();
+    return QSize(logicalDpiX() * screenSize.width() / screenSize.height(), logicalDpiY());
+}
+
+QSize QtSorvex::sizeHint() const
+{
+    return QtSorvex::minimumSizeHint() * 2.0;
+}
+
+void QtSorvex::showEvent(QShowEvent *event)
+{
+    QOpenGLWidget::showEvent(event);
+    startTimer(25);
+}
+
+void QtSorvex::initializeGL()
+{
+    QOpenGLWidget::initializeGL();
+    initializeOpenGLFunctions();
+    glEnable(GL_MULTISAMPLE);
+    glEnable(GL_POLYGON_SMOOTH);
+    glEnable(GL_TEXTURE_2D);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+
+    // Started before the upload and the shader build, so that their time
+    // counts into the first frame.
+    m_clock->start();
+    m_geometry->create();
+    m_program->load(QStringLiteral(":/shader/vertex.glsl"), QStringLiteral(":/shader/fragment.glsl"));
+    resetProjection();
+}
+
+void QtSorvex::resizeGL(int w, int h)
+{
+    QOpenGLWidget::resizeGL(w, h);
+    glViewport(0, 0, w, h);
+    resetProjection();
+}
+
+void QtSorvex::paintGL()
+{
+    QOpenGLWidget::paintGL();
+    // The shader works in framebuffer pixels, which on a high-DPI screen are
+    // more than the widget's units.
+    const qreal ratio = devicePixelRatioF();
+    m_program->setUniformValue("iResolution",
+                               QVector2D(float(width() * ratio), float(height() * ratio)));
+    m_program->setUniformValue("iTime", GLfloat(float(m_clock->elapsed()) * 0.001f));
+    m_geometry->draw();
+}
+
+void QtSorvex::resetProjection()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1.0, 1.0, -1.0, 1.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}

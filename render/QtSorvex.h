@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+
+class QElapsedTimer;
+class QtGeometry;
+class QtOpenGLShaderProgram;
+
+// The rain view: a screen-filling square drawn about forty times a second with
+// the digital-rain fragment shader, fed the view size and the elapsed time.
+class QtSorvex : public QOpenGLWidget, public QOpenGLFunctions
+{
+    Q_OBJECT
+
+public:
+    QtSorvex(QWidget *parent, Qt::WindowFlags flags);
+    ~QtSorvex() override;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    void showEvent(QShowEvent *event) override;
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+
+private:
+    void resetProjection();
+
+    QElapsedTimer *m_clock;
+    QtGeometry *m_geometry;
+    QtOpenGLShaderProgram *m_program;
+};

@@ -1,0 +1,81 @@
+#include "app/QtCommandLine.h"
+
+#include <QtTest>
+
+using Mode = QtCommandLine::Mode;
+
+class tst_QtCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mode_data();
+    void mode();
+    void screenCentre_data();
+    void screenCentre();
+};
+
+void tst_QtCommandLine::mode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<quint64>("host");
+
+    const auto row = [](const char *name, const QStringList &tail, Mode mode, quint64 host) {
+        QTest::newRow(name) << (QStringList{ QStringLiteral("/opt/Kelvane.scr") } + tail) << mode << host;
+    };
+    row("/S", { "/S" }, Mode::FullScreen, 0);
+    row("/s", { "/s" }, Mode::FullScreen, 0);
+    row("-s", { "-s" }, Mode::FullScreen, 0);
+    row("/saver", { "/saver" }, Mode::FullScreen, 0);
+    row("first character ignored", { "xs" }, Mode::FullScreen, 0);
+    row("s alone", { "s" }, Mode::Settings, 0);
+    row("/s extra", { "/s", "extra" }, Mode::Settings, 0);
+    row("/p 1234", { "/p", "1234" }, Mode::Preview, 1234);
+    row("/P 1234", { "/P", "1234" }, Mode::Preview, 1234);
+    row("/p 1234 extra", { "/p", "1234", "extra" }, Mode::Preview, 1234);
+    row("/p", { "/p" }, Mode::Settings, 0);
+    row("/p:1234", { "/p:1234" }, Mode::Settings, 0);
+    row("/c", { "/c" }, Mode::Settings, 0);
+    row("/c:1234", { "/c:1234" }, Mode::Settings, 0);
+    row("/c 1234", { "/c", "1234" }, Mode::Settings, 0);
+    row("none", {}, Mode::Settings, 0);
+    row("empty argument", { "" }, Mode::Settings, 0);
+    row("/p abc", { "/p", "abc" }, Mode::Preview, 0);
+    row("/p 4294967295", { "/p", "4294967295" }, Mode::Preview, 4294967295u);
+    row("/p 4294967296", { "/p", "4294967296" }, Mode::Preview, 0);
+    row("/p -1", { "/p", "-1" }, Mode::Preview, 0);
+    row("/p 0x10", { "/p", "0x10" }, Mode::Preview, 0);
+}
+
+void tst_QtCommandLine::mode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Mode, mode);
+    QFETCH(quint64, host);
+
+    QCOMPARE(QtCommandLine::mode(arguments), mode);
+    if (mode == Mode::Preview)
+        QCOMPARE(quint64(QtCommandLine::hostWindow(arguments)), host);
+}
+
+void tst_QtCommandLine::screenCentre_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("centre");
+
+    QTest::newRow("1920x1080 at origin") << QRect(0, 0, 1920, 1080) << QPoint(959, 539);
+    QTest::newRow("1920x1080 to the left") << QRect(-1920, 0, 1920, 1080) << QPoint(-960, 539);
+    QTest::newRow("odd size") << QRect(0, 0, 641, 361) << QPoint(320, 180);
+    QTest::newRow("above, truncated toward zero") << QRect(100, -1024, 1280, 1024) << QPoint(739, -512);
+}
+
+void tst_QtCommandLine::screenCentre()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, centre);
+    QCOMPARE(QtCommandLine::screenCentre(screen), centre);
+}
+
+QTEST_APPLESS_MAIN(tst_QtCommandLine)
+#include "tst_qtcommandline.moc"

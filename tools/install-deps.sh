@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs what Kelvane needs to build, run and be tested on Debian 12.
+set -eu
+packages="
+    build-essential cmake
+    qtbase5-dev qtbase5-dev-tools libgl-dev libxcb1-dev
+    xvfb xauth xserver-xephyr openbox xdotool x11-utils imagemagick
+    libgl1-mesa-dri mesa-utils glslang-tools
+"
+if [ "$(id -u)" -eq 0 ]; then sudo=; else sudo=sudo; fi
+$sudo apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $packages
