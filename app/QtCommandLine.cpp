@@ -31,9 +31,9 @@ platform::NativeWindow QtCommandLine::hostWindow(const QStringList &arguments)
 
 QPoint QtCommandLine::screenCentre(const QRect &screenGeometry)
 {
-    const qint64 left = screenGeometry.left();
-    const qint64 top = screenGeometry.top();
-    const qint64 right = left + screenGeometry.width() - 1;
-    const qint64 bottom = top + screenGeometry.height() - 1;
-    return QPoint(int((left + right) / 2), int((top + bottom) / 2));
+    // The sums are formed in 64 bits; QRect keeps its right and bottom edges,
+    // so no size is computed in int either.
+    const qint64 x = (qint64(screenGeometry.left()) + screenGeometry.right()) / 2;
+    const qint64 y = (qint64(screenGeometry.top()) + screenGeometry.bottom()) / 2;
+    return QPoint(int(x), int(y));
 }

@@ -46,6 +46,20 @@ void tst_QtCommandLine::mode_data()
     row("/p 4294967296", { "/p", "4294967296" }, Mode::Preview, 0);
     row("/p -1", { "/p", "-1" }, Mode::Preview, 0);
     row("/p 0x10", { "/p", "0x10" }, Mode::Preview, 0);
+    row("/p +1234", { "/p", "+1234" }, Mode::Preview, 1234);
+    row("/p padded", { "/p", " 1234 " }, Mode::Preview, 1234);
+    row("/p leading zeros", { "/p", "0001234" }, Mode::Preview, 1234);
+    row("/p -0", { "/p", "-0" }, Mode::Preview, 0);
+    row("/p 1.5", { "/p", "1.5" }, Mode::Preview, 0);
+    row("/p 12abc", { "/p", "12abc" }, Mode::Preview, 0);
+    row("/p empty", { "/p", "" }, Mode::Preview, 0);
+    row("/p 20 digits", { "/p", "18446744073709551617" }, Mode::Preview, 0);
+    row("/p fullwidth digits", { "/p", QString::fromUtf8("\xef\xbc\x91\xef\xbc\x92") }, Mode::Preview, 0);
+    row("two empty", { "", "" }, Mode::Settings, 0);
+    row("fullwidth S", { QString::fromUtf8("/\xef\xbc\xb3") }, Mode::Settings, 0);
+    row("long s", { QString::fromUtf8("/\xc5\xbf") }, Mode::Settings, 0);
+    row("very long /s", { QStringLiteral("/s") + QString(100000, QLatin1Char('x')) }, Mode::FullScreen, 0);
+    row("very long handle", { "/p", QString(100000, QLatin1Char('7')) }, Mode::Preview, 0);
 }
 
 void tst_QtCommandLine::mode()
