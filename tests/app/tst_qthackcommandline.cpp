@@ -1,0 +1,75 @@
+#include "app/QtHackCommandLine.h"
+
+#include <QtTest>
+
+using Target = QtHackCommandLine::Target;
+
+class tst_QtHackCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+};
+
+void tst_QtHackCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<quint32>("window");
+
+    const QString unset;
+    const auto row = [](const char *name, const QStringList &tail, const QString &environment,
+                        Target target, quint32 window) {
+        QTest::newRow(name) << (QStringList{ QStringLiteral("kelvane-hack") } + tail) << environment
+                            << target << window;
+    };
+    row("--window-id hex", { "--window-id", "0x2a00007" }, unset, Target::Window, 0x2a00007);
+    row("-window-id hex upper", { "-window-id", "0X2A00007" }, unset, Target::Window, 0x2a00007);
+    row("--window-id decimal", { "--window-id", "44040199" }, unset, Target::Window, 44040199);
+    row("--window-id=", { "--window-id=0x10" }, unset, Target::Window, 0x10);
+    row("environment", {}, "0x400001", Target::Window, 0x400001);
+    row("-root with environment", { "-root" }, "4194305", Target::Window, 4194305);
+    row("option beats environment", { "--window-id", "7" }, "0x400001", Target::Window, 7);
+    row("--root", { "--root" }, unset, Target::Root, 0);
+    row("-root with ignored options", { "-root", "-fps", "--no-fps", "-install", "-visual", "default" },
+        unset, Target::Root, 0);
+    row("largest id", { "--window-id", "0xffffffff" }, unset, Target::Window, 0xffffffffu);
+
+    row("nothing", {}, unset, Target::Error, 0);
+    row("id missing", { "--window-id" }, unset, Target::Error, 0);
+    row("id zero", { "--window-id", "0" }, unset, Target::Error, 0);
+    row("id text", { "--window-id", "abc" }, unset, Target::Error, 0);
+    row("id bare 0x", { "--window-id", "0x" }, unset, Target::Error, 0);
+    row("id too large", { "--window-id", "0x100000000" }, unset, Target::Error, 0);
+    row("id negative", { "--window-id", "-5" }, unset, Target::Error, 0);
+    row("id signed", { "--window-id", "+5" }, unset, Target::Error, 0);
+    row("id padded", { "--window-id", " 5" }, unset, Target::Error, 0);
+    row("id hex letters without 0x", { "--window-id", "2a" }, unset, Target::Error, 0);
+    row("environment empty", { "-root" }, "", Target::Error, 0);
+    row("environment junk", {}, "window", Target::Error, 0);
+    row("unknown option", { "-root", "-colour", "red" }, unset, Target::Error, 0);
+    row("stray argument", { "-root", "now" }, unset, Target::Error, 0);
+    row("visual without value", { "-root", "-visual" }, unset, Target::Error, 0);
+}
+
+void tst_QtHackCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environment);
+    QFETCH(Target, target);
+    QFETCH(quint32, window);
+
+    const QtHackCommandLine::Result result = QtHackCommandLine::parse(arguments, environment);
+    QCOMPARE(result.target, target);
+    if (target == Target::Window)
+        QCOMPARE(result.window, window);
+    // An error is one line a user can act on; a success carries none.
+    QCOMPARE(result.error.isEmpty(), target != Target::Error);
+    QVERIFY(!result.error.contains(QLatin1Char('\n')));
+}
+
+QTEST_APPLESS_MAIN(tst_QtHackCommandLine)
+#include "tst_qthackcommandline.moc"
