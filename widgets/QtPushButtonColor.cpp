@@ -1,0 +1,55 @@
+#include "widgets/QtPushButtonColor.h"
+
+#include <QColorDialog>
+#include <QPainter>
+
+namespace {
+
+// Nine tenths of the width and nine twentieths of the height, centred on the
+// integer middle of the button, so the swatch sits within half a pixel of the
+// centre whatever the parity of the size.
+QRectF swatchRect(const QSize &size)
+{
+    const qreal width = 0.9 * size.width();
+    const qreal height = 0.45 * size.height();
+    return QRectF(size.width() / 2 - 0.5 * width, size.height() / 2 - 0.5 * height, width, height);
+}
+
+} // namespace
+
+QtPushButtonColor::QtPushButtonColor(const QColor &colour, QWidget *parent)
+    : QPushButton(parent)
+    , m_colorDialog(nullptr)
+{
+    setObjectName(QStringLiteral("QtPushButtonColor"));
+    m_colorDialog = new QColorDialog(colour, this);
+}
+
+QtPushButtonColor::~QtPushButtonColor()
+{
+    delete m_colorDialog;
+}
+
+void QtPushButtonColor::mousePressEvent(QMouseEvent *event)
+{
+    // The button shows its pressed state while the dialog is open. Every
+    // mouse button opens it; the keyboard and click() do not.
+    QPushButton::mousePressEvent(event);
+    if (m_colorDialog->exec()) {
+        update();
+        emit colorChanged(m_colorDialog->currentColor());
+    }
+}
+
+void QtPushButtonColor::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+
+    QPainter painter(this);
+    painter.setBrush(QBrush(m_colorDialog->currentColor(), Qt::SolidPattern));
+    painter.setPen(QPen(palette().color(QPalette::WindowText)));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF swatch = swatchRect(size());
+    const qreal radius = 0.25 * swatch.height();
+    painter.drawRoundedRect(swatch, radius, radius, Qt::AbsoluteSize);
+}
