@@ -1,5 +1,6 @@
 #include "app/QtApplication.h"
 #include "app/QtCommandLine.h"
+#include "app/QtSignalHandler.h"
 #include "dialogs/QtDialogSetting.h"
 #include "saver/MainWindow.h"
 #include "saver/Preview.h"
@@ -33,6 +34,7 @@ void showFullScreen(QVector<QSharedPointer<MainWindow>> &mainWindows)
 int main(int argc, char *argv[])
 {
     QtApplication application(argc, argv);
+    const QtSignalHandler signalHandler(nullptr);
     QStringList arguments = QCoreApplication::arguments();
 
     QVector<QSharedPointer<MainWindow>> mainWindows;
