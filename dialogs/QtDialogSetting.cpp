@@ -1,7 +1,69 @@
 #include "dialogs/QtDialogSetting.h"
 
+#include "app/QtApplication.h"
+#include "dialogs/QtDialogAbout.h"
+#include "dialogs/QtFrameSeparator.h"
+#include "dialogs/QtLabelHttp.h"
+#include "render/QtSorvex.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QStyle>
+
+#include <memory>
+
+namespace {
+const QString tuneAddress = QStringLiteral("https://example.org/kelvane/recommended-tune");
+}
+
 QtDialogSetting::QtDialogSetting(QWidget *parent)
-    : QDialog(parent)
+    : QtDialog(parent)
 {
     setObjectName(QStringLiteral("QtDialogSetting"));
+
+    QtSorvex *sorvex = new QtSorvex(this, Qt::WindowFlags());
+    QtFrameSeparator *separator = new QtFrameSeparator(this);
+
+    QCheckBox *manualClose = new QCheckBox(QStringLiteral("Manual close (ALT+F4)"), this);
+    // Set before connecting, and clicked() rather than toggled(): only the
+    // user's clicks change the flag.
+    manualClose->setChecked(qtApp()->manualClose());
+    connect(manualClose, &QAbstractButton::clicked, this, [](bool checked) { qtApp()->setManualClose(checked); });
+
+    const QString tuneText = QStringLiteral("%1 %2 Recommended tune %3 %4")
+                                 .arg(QString(QChar(0x2669)), QString(QChar(0x266A)), QString(QChar(0x266B)),
+                                      QString(QChar(0x266C)));
+    QtLabelHttp *tune = new QtLabelHttp(tuneAddress, tuneText, this);
+    tune->setAlignment(Qt::AlignCenter);
+
+    QDialogButtonBox *buttonBox = new QDialogButtonBox(this);
+    QPushButton *about = new QPushButton(QStringLiteral("About..."), buttonBox);
+    about->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    buttonBox->addButton(about, QDialogButtonBox::ActionRole);
+    connect(about, &QAbstractButton::clicked, this, &QtDialogSetting::showAbout);
+
+    QPushButton *close = buttonBox->addButton(QDialogButtonBox::Close);
+    close->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton));
+    connect(close, &QAbstractButton::clicked, this, &QWidget::close);
+
+    QFormLayout *layout = new QFormLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addRow(sorvex);
+    layout->addRow(separator);
+    layout->addRow(manualClose);
+    layout->addRow(tune);
+    layout->addRow(buttonBox);
+}
+
+QtDialogSetting::~QtDialogSetting()
+{
+    qtApp()->saveSettings();
+}
+
+void QtDialogSetting::showAbout()
+{
+    const std::unique_ptr<QtDialogAbout> about(new QtDialogAbout(this));
+    about->exec();
 }

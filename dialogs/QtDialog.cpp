@@ -1,0 +1,7 @@
+#include "dialogs/QtDialog.h"
+
+QtDialog::QtDialog(QWidget *parent)
+    : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("QtDialog"));
+}
