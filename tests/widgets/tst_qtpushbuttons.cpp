@@ -1,0 +1,474 @@
+#include "tests/widgets/ModalDriver.h"
+#include "widgets/QtPushButtonColor.h"
+#include "widgets/QtPushButtonFont.h"
+
+#include <QColorDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(Qt::MouseButton)
+Q_DECLARE_METATYPE(QDialogButtonBox::StandardButton)
+
+// The colour and font picker buttons, shown in real windows and driven
+// through their real dialogs.
+class tst_QtPushButtons : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Picker { Colour, Font };
+    Q_ENUM(Picker)
+
+    static void initMain();
+
+private slots:
+    void initTestCase();
+    void interface_data();
+    void interface();
+    void icons();
+    void mousePressOpensDialog_data();
+    void mousePressOpensDialog();
+    void keyboardAndClickDoNotOpenDialog_data();
+    void keyboardAndClickDoNotOpenDialog();
+    void acceptEmitsDialogValue_data();
+    void acceptEmitsDialogValue();
+    void rejectEmitsNothing_data();
+    void rejectEmitsNothing();
+    void dialogIsKeptAndOwned_data();
+    void dialogIsKeptAndOwned();
+    void swatchGeometry_data();
+    void swatchGeometry();
+    void swatchShowsDialogColour_data();
+    void swatchShowsDialogColour();
+
+private:
+    // A picker button in a shown window of its own, with what a test
+    // needs to reach its dialog and its value.
+    struct Fixture {
+        std::unique_ptr<QWidget> window;
+        QPushButton *button = nullptr;
+        QDialog *dialog = nullptr;
+        std::unique_ptr<QSignalSpy> valueSpy;
+        QVariant initial;
+        QVariant changed;
+
+        QVariant dialogValue() const;
+        void setDialogValue(const QVariant &value) const;
+        QString emitted(int index) const { return describe(valueSpy->at(index).at(0)); }
+    };
+    Fixture makeShown(Picker picker) const;
+    static QString describe(const QVariant &value);
+    static void addPickerColumn();
+    static void addChangedRows();
+
+    QFont m_font;
+    QFont m_otherFont;
+};
+
+void tst_QtPushButtons::initMain()
+{
+    // The toolkit's own dialogs, even where a desktop would offer native ones.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+void tst_QtPushButtons::initTestCase()
+{
+    const QStringList families = QFontDatabase().families();
+    QVERIFY2(families.size() >= 2, "two font families are needed to change the font");
+    m_font = QFont(families.first(), 12);
+    m_otherFont = QFont(families.last(), 16);
+}
+
+QVariant tst_QtPushButtons::Fixture::dialogValue() const
+{
+    if (auto *colorDialog = qobject_cast<QColorDialog *>(dialog))
+        return colorDialog->currentColor();
+    return qobject_cast<QFontDialog *>(dialog)->currentFont();
+}
+
+void tst_QtPushButtons::Fixture::setDialogValue(const QVariant &value) const
+{
+    if (auto *colorDialog = qobject_cast<QColorDialog *>(dialog))
+        colorDialog->setCurrentColor(value.value<QColor>());
+    else
+        qobject_cast<QFontDialog *>(dialog)->setCurrentFont(value.value<QFont>());
+}
+
+tst_QtPushButtons::Fixture tst_QtPushButtons::makeShown(Picker picker) const
+{
+    Fixture fixture;
+    fixture.window.reset(new QWidget);
+    if (picker == Colour) {
+        fixture.initial = QColor(200, 40, 120);
+        fixture.changed = QColor(10, 90, 220);
+        auto *button = new QtPushButtonColor(fixture.initial.value<QColor>(), fixture.window.get());
+        fixture.valueSpy.reset(new QSignalSpy(button, &QtPushButtonColor::colorChanged));
+        fixture.button = button;
+    } else {
+        fixture.initial = m_font;
+        fixture.changed = m_otherFont;
+        auto *button = new QtPushButtonFont(m_font, fixture.window.get());
+        fixture.valueSpy.reset(new QSignalSpy(button, &QtPushButtonFont::fontChanged));
+        fixture.button = button;
+    }
+    fixture.dialog = fixture.button->findChild<QDialog *>();
+    (new QVBoxLayout(fixture.window.get()))->addWidget(fixture.button);
+    fixture.window->show();
+    if (!QTest::qWaitForWindowExposed(fixture.window.get()))
+        qWarning("the picker's window was not exposed");
+    return fixture;
+}
+
+// What the user chose: the colour, or the font's family and size.
+QString tst_QtPushButtons::describe(const QVariant &value)
+{
+    if (value.userType() == QMetaType::QColor)
+        return value.value<QColor>().name(QColor::HexArgb);
+    const QFont font = value.value<QFont>();
+    return QStringLiteral("%1 %2pt").arg(font.family()).arg(font.pointSize());
+}
+
+void tst_QtPushButtons::addPickerColumn()
+{
+    QTest::addColumn<Picker>("picker");
+    QTest::newRow("colour") << Colour;
+    QTest::newRow("font") << Font;
+}
+
+void tst_QtPushButtons::addChangedRows()
+{
+    QTest::addColumn<Picker>("picker");
+    QTest::addColumn<bool>("change");
+    QTest::newRow("colour unchanged") << Colour << false;
+    QTest::newRow("colour changed") << Colour << true;
+    QTest::newRow("font unchanged") << Font << false;
+    QTest::newRow("font changed") << Font << true;
+}
+
+void tst_QtPushButtons::interface_data()
+{
+    QTest::addColumn<Picker>("picker");
+    QTest::addColumn<QByteArray>("className");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<QByteArray>("parameterName");
+    QTest::addColumn<QByteArray>("dialogClass");
+    QTest::newRow("colour") << Colour << QByteArray("QtPushButtonColor") << QByteArray("colorChanged(QColor)")
+                            << QByteArray("_cPushButtonColor") << QByteArray("QColorDialog");
+    QTest::newRow("font") << Font << QByteArray("QtPushButtonFont") << QByteArray("fontChanged(QFont)")
+                          << QByteArray("_cPushButtonFont") << QByteArray("QFontDialog");
+}
+
+void tst_QtPushButtons::interface()
+{
+    QFETCH(Picker, picker);
+    QFETCH(QByteArray, className);
+    QFETCH(QByteArray, signature);
+    QFETCH(QByteArray, parameterName);
+    QFETCH(QByteArray, dialogClass);
+
+    QWidget parent;
+    QPushButton *button = picker == Colour
+        ? static_cast<QPushButton *>(new QtPushButtonColor(Qt::red, &parent))
+        : new QtPushButtonFont(m_font, &parent);
+    QCOMPARE(button->parentWidget(), &parent);
+    QCOMPARE(button->objectName(), QString::fromLatin1(className));
+    QCOMPARE(QByteArray(button->metaObject()->className()), className);
+    QVERIFY(button->text().isEmpty());
+    QCOMPARE(button->icon().isNull(), picker == Colour);
+
+    // One public signal is all the class adds.
+    const QMetaObject *meta = button->metaObject();
+    QCOMPARE(meta->superClass(), &QPushButton::staticMetaObject);
+    QCOMPARE(meta->methodCount() - meta->methodOffset(), 1);
+    QCOMPARE(meta->propertyCount() - meta->propertyOffset(), 0);
+    const QMetaMethod signal = meta->method(meta->methodOffset());
+    QCOMPARE(signal.methodType(), QMetaMethod::Signal);
+    QCOMPARE(signal.access(), QMetaMethod::Public);
+    QCOMPARE(signal.methodSignature(), signature);
+    QCOMPARE(signal.parameterNames(), QList<QByteArray>{ parameterName });
+
+    // The one dialog is made with the button, as its child, and not shown.
+    const QList<QDialog *> dialogs = button->findChildren<QDialog *>();
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY(dialogs.first()->inherits(dialogClass));
+    QCOMPARE(dialogs.first()->parent(), button);
+    QVERIFY(!dialogs.first()->isVisible());
+}
+
+void tst_QtPushButtons::icons()
+{
+    const QImage font(QStringLiteral(":/icon/font.png"));
+    QCOMPARE(font.size(), QSize(64, 64));
+    QVERIFY(font.hasAlphaChannel());
+    int transparent = 0, green = 0, black = 0;
+    for (int y = 0; y < font.height(); ++y) {
+        for (int x = 0; x < font.width(); ++x) {
+            const QColor pixel = font.pixelColor(x, y);
+            transparent += pixel.alpha() == 0;
+            green += pixel.alpha() == 255 && pixel.green() > 150 && pixel.red() < 100 && pixel.blue() < 120;
+            black += pixel.alpha() == 255 && pixel.lightness() < 30;
+        }
+    }
+    QVERIFY2(transparent > 64 * 64 / 2, "the letters stand on a transparent ground");
+    QVERIFY2(green > 100, "one letter is green");
+    QVERIFY2(black > 100, "one letter is black");
+
+    // The font button shows that picture.
+    const QtPushButtonFont button(m_font, nullptr);
+    const QImage shown = button.icon().pixmap(QSize(64, 64)).toImage();
+    QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), font.convertToFormat(QImage::Format_ARGB32));
+
+    QCOMPARE(QImage(QStringLiteral(":/icon/qt.png")).size(), QSize(600, 600));
+}
+
+void tst_QtPushButtons::mousePressOpensDialog_data()
+{
+    QTest::addColumn<Picker>("picker");
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    const struct {
+        const char *name;
+        Qt::MouseButton button;
+    } presses[] = { { "left", Qt::LeftButton }, { "right", Qt::RightButton }, { "middle", Qt::MiddleButton } };
+    for (const auto &press : presses) {
+        QTest::addRow("colour %s", press.name) << Colour << press.button;
+        QTest::addRow("font %s", press.name) << Font << press.button;
+    }
+}
+
+void tst_QtPushButtons::mousePressOpensDialog()
+{
+    QFETCH(Picker, picker);
+    QFETCH(Qt::MouseButton, mouseButton);
+    const Fixture fixture = makeShown(picker);
+
+    bool modal = false;
+    ModalDriver driver([&] { return fixture.dialog; },
+                       [&](QWidget *dialog) {
+                           modal = QApplication::activeModalWidget() == dialog;
+                           clickDialogButton(dialog, QDialogButtonBox::Ok);
+                       });
+    QTest::mouseClick(fixture.button, mouseButton);
+
+    QCOMPARE(driver.handled(), 1);
+    QVERIFY(modal);
+    QVERIFY(!fixture.dialog->isVisible());
+    QCOMPARE(fixture.valueSpy->count(), 1);
+}
+
+void tst_QtPushButtons::keyboardAndClickDoNotOpenDialog_data()
+{
+    QTest::addColumn<Picker>("picker");
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("colour space key") << Colour << true;
+    QTest::newRow("colour click()") << Colour << false;
+    QTest::newRow("font space key") << Font << true;
+    QTest::newRow("font click()") << Font << false;
+}
+
+void tst_QtPushButtons::keyboardAndClickDoNotOpenDialog()
+{
+    QFETCH(Picker, picker);
+    QFETCH(bool, keyboard);
+    const Fixture fixture = makeShown(picker);
+    fixture.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+    fixture.button->setFocus();
+    QVERIFY(fixture.button->hasFocus());
+
+    ModalDriver driver([&] { return fixture.dialog; },
+                       [](QWidget *dialog) { clickDialogButton(dialog, QDialogButtonBox::Ok); });
+    QSignalSpy clicked(fixture.button, &QAbstractButton::clicked);
+    if (keyboard)
+        QTest::keyClick(fixture.button, Qt::Key_Space);
+    else
+        fixture.button->click();
+    // Give a dialog opened later, from the event loop, the chance to show.
+    QTest::qWait(50);
+
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(driver.handled(), 0);
+    QVERIFY(!fixture.dialog->isVisible());
+    QCOMPARE(fixture.valueSpy->count(), 0);
+}
+
+void tst_QtPushButtons::acceptEmitsDialogValue_data()
+{
+    addChangedRows();
+}
+
+void tst_QtPushButtons::acceptEmitsDialogValue()
+{
+    QFETCH(Picker, picker);
+    QFETCH(bool, change);
+    const Fixture fixture = makeShown(picker);
+
+    QVariant accepted;
+    ModalDriver driver([&] { return fixture.dialog; },
+                       [&](QWidget *dialog) {
+                           if (change)
+                               fixture.setDialogValue(fixture.changed);
+                           accepted = fixture.dialogValue();
+                           clickDialogButton(dialog, QDialogButtonBox::Ok);
+                       });
+    QTest::mouseClick(fixture.button, Qt::LeftButton);
+
+    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(fixture.valueSpy->count(), 1);
+    QCOMPARE(fixture.emitted(0), describe(change ? fixture.changed : fixture.initial));
+    QCOMPARE(fixture.emitted(0), describe(accepted));
+}
+
+void tst_QtPushButtons::rejectEmitsNothing_data()
+{
+    addChangedRows();
+}
+
+void tst_QtPushButtons::rejectEmitsNothing()
+{
+    QFETCH(Picker, picker);
+    QFETCH(bool, change);
+    const Fixture fixture = makeShown(picker);
+
+    ModalDriver driver([&] { return fixture.dialog; },
+                       [&](QWidget *dialog) {
+                           if (change)
+                               fixture.setDialogValue(fixture.changed);
+                           clickDialogButton(dialog, QDialogButtonBox::Cancel);
+                       });
+    QTest::mouseClick(fixture.button, Qt::RightButton);
+
+    QCOMPARE(driver.handled(), 1);
+    QVERIFY(!fixture.dialog->isVisible());
+    QCOMPARE(fixture.valueSpy->count(), 0);
+}
+
+void tst_QtPushButtons::dialogIsKeptAndOwned_data()
+{
+    addPickerColumn();
+}
+
+void tst_QtPushButtons::dialogIsKeptAndOwned()
+{
+    QFETCH(Picker, picker);
+    Fixture fixture = makeShown(picker);
+
+    // Every opening uses the same dialog, which keeps the last choice.
+    QList<QWidget *> opened;
+    ModalDriver driver([&] { return fixture.dialog; },
+                       [&](QWidget *dialog) {
+                           opened << dialog;
+                           if (opened.size() == 1)
+                               fixture.setDialogValue(fixture.changed);
+                           clickDialogButton(dialog, QDialogButtonBox::Ok);
+                       });
+    QTest::mouseClick(fixture.button, Qt::LeftButton);
+    QTest::mouseClick(fixture.button, Qt::MiddleButton);
+
+    QCOMPARE(opened, (QList<QWidget *>{ fixture.dialog, fixture.dialog }));
+    QCOMPARE(fixture.button->findChildren<QDialog *>().size(), 1);
+    QCOMPARE(fixture.valueSpy->count(), 2);
+    QCOMPARE(fixture.emitted(1), describe(fixture.changed));
+
+    // The dialog goes with its button.
+    const QPointer<QDialog> dialog = fixture.dialog;
+    delete fixture.button;
+    QVERIFY(dialog.isNull());
+}
+
+void tst_QtPushButtons::swatchGeometry_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("painted");
+    QTest::addColumn<QRect>("filled");
+    // The outline is one pixel wide, centred on the rounded rectangle's edge,
+    // and anti-aliased: it touches every pixel within half a pixel outside the
+    // edge, and the fill shows pure only in pixels more than half a pixel inside.
+    // 100 x 30: edges at x 5 and 95, y 8.25 and 21.75.
+    QTest::newRow("100x30") << QSize(100, 30) << QRect(QPoint(4, 7), QPoint(95, 22))
+                            << QRect(QPoint(6, 9), QPoint(93, 20));
+    // 75 x 31: edges at x 3.25 and 70.75, y 8.025 and 21.975.
+    QTest::newRow("75x31") << QSize(75, 31) << QRect(QPoint(2, 7), QPoint(71, 22))
+                           << QRect(QPoint(4, 9), QPoint(69, 20));
+}
+
+void tst_QtPushButtons::swatchGeometry()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, painted);
+    QFETCH(QRect, filled);
+
+    // The swatch is what differs from a plain button's face.
+    QtPushButtonColor swatched(QColor(255, 0, 0), nullptr);
+    QPushButton plain;
+    swatched.resize(size);
+    plain.resize(size);
+    const QImage withSwatch = swatched.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage face = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(withSwatch.size(), size);
+    QCOMPARE(face.size(), size);
+
+    QRect changed;
+    QRect red;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb pixel = withSwatch.pixel(x, y);
+            if (pixel != face.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+            if (pixel == qRgb(255, 0, 0))
+                red |= QRect(x, y, 1, 1);
+        }
+    }
+    QCOMPARE(changed, painted);
+    QCOMPARE(red, filled);
+
+    // Corners rounded with a radius of a quarter of the swatch height: the
+    // outline cuts the corner pixels of the pure fill, but no longer the
+    // pixels diagonally inside them; the corners of the painted box stay bare.
+    const struct {
+        QPoint corner;
+        QPoint inward;
+    } corners[] = { { filled.topLeft(), { 1, 1 } },
+                    { filled.topRight(), { -1, 1 } },
+                    { filled.bottomLeft(), { 1, -1 } },
+                    { filled.bottomRight(), { -1, -1 } } };
+    for (const auto &corner : corners) {
+        QVERIFY(withSwatch.pixel(corner.corner) != qRgb(255, 0, 0));
+        QCOMPARE(withSwatch.pixel(corner.corner + corner.inward), qRgb(255, 0, 0));
+    }
+    for (const QPoint &corner : { painted.topLeft(), painted.topRight(), painted.bottomLeft(), painted.bottomRight() })
+        QCOMPARE(withSwatch.pixel(corner), face.pixel(corner));
+}
+
+void tst_QtPushButtons::swatchShowsDialogColour_data()
+{
+    QTest::addColumn<QDialogButtonBox::StandardButton>("closeWith");
+    QTest::newRow("accepted") << QDialogButtonBox::Ok;
+    QTest::newRow("rejected") << QDialogButtonBox::Cancel;
+}
+
+void tst_QtPushButtons::swatchShowsDialogColour()
+{
+    QFETCH(QDialogButtonBox::StandardButton, closeWith);
+    const Fixture fixture = makeShown(Colour);
+    const QPoint centre = fixture.button->rect().center();
+    QCOMPARE(fixture.button->grab().toImage().pixelColor(centre), fixture.initial.value<QColor>());
+
+    ModalDriver driver([&] { return fixture.dialog; },
+                       [&](QWidget *dialog) {
+                           fixture.setDialogValue(fixture.changed);
+                           clickDialogButton(dialog, closeWith);
+                       });
+    QTest::mouseClick(fixture.button, Qt::LeftButton);
+    QCOMPARE(driver.handled(), 1);
+
+    // The swatch shows whatever colour the dialog holds now.
+    const QColor held = fixture.dialogValue().value<QColor>();
+    QTRY_COMPARE(fixture.button->grab().toImage().pixelColor(centre), held);
+}
+
+QTEST_MAIN(tst_QtPushButtons)
+#include "tst_qtpushbuttons.moc"
