@@ -82,11 +82,10 @@ void QtSorvex::resizeGL(int w, int h)
 void QtSorvex::paintGL()
 {
     QOpenGLWidget::paintGL();
-    // The shader works in framebuffer pixels, which on a high-DPI screen are
-    // more than the widget's units.
-    const qreal ratio = devicePixelRatioF();
-    m_program->setUniformValue("iResolution",
-                               QVector2D(float(width() * ratio), float(height() * ratio)));
+    // The shader works in framebuffer pixels: on a high-DPI screen the
+    // widget's size times the ratio, rounded as QOpenGLWidget rounds it.
+    const QSize pixels = size() * devicePixelRatioF();
+    m_program->setUniformValue("iResolution", QVector2D(float(pixels.width()), float(pixels.height())));
     m_program->setUniformValue("iTime", GLfloat(float(m_clock->elapsed()) * 0.001f));
     m_geometry->draw();
 }

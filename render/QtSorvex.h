@@ -17,6 +17,10 @@ public:
     QtSorvex(QWidget *parent, Qt::WindowFlags flags);
     ~QtSorvex() override;
 
+    // Orthographic projection of the cube from -1 to 1 and an identity
+    // modelview, in the current context: the square then covers the viewport.
+    static void resetProjection();
+
 protected:
     void timerEvent(QTimerEvent *event) override;
     QSize sizeHint() const override;
@@ -27,8 +31,6 @@ protected:
     void paintGL() override;
 
 private:
-    void resetProjection();
-
     QElapsedTimer *m_clock;
     QtGeometry *m_geometry;
     QtOpenGLShaderProgram *m_program;

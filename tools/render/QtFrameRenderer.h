@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QVector4D>
+#include <QVector>
+
+class QtGeometry;
+class QtOpenGLShaderProgram;
+
+// Renders single frames of the rain shader off screen, with no window shown:
+// the view's own loader, square and projection, drawn into a float
+// framebuffer at a chosen size and time. Needs an X display with OpenGL.
+class QtFrameRenderer : public QOpenGLWidget, protected QOpenGLFunctions
+{
+    Q_OBJECT
+
+public:
+    explicit QtFrameRenderer(const QString &vertexPath = QStringLiteral(":/shader/vertex.glsl"),
+                             const QString &fragmentPath = QStringLiteral(":/shader/fragment.glsl"),
+                             QWidget *parent = nullptr);
+    ~QtFrameRenderer() override;
+
+    // A further vec4 input that every later frame sets, for shaders that
+    // declare one.
+    void setUniform(const QByteArray &name, const QVector4D &value);
+
+    // Draws one frame of size pixels with iTime = time. False when there is
+    // no OpenGL context or the program did not build (its log is then in
+    // the application's log file).
+    bool render(const QSize &frameSize, float time);
+
+    bool isLoaded() const;
+    QSize frameSize() const;
+    // Unclamped output of the pixel at (x, y), counted from the top-left.
+    QVector4D pixel(int x, int y) const;
+    // The frame as the screen shows it: clamped to 0..1, 8 bits per channel.
+    QImage image() const;
+
+protected:
+    void initializeGL() override;
+
+private:
+    QString m_vertexPath;
+    QString m_fragmentPath;
+    QtGeometry *m_geometry;
+    QtOpenGLShaderProgram *m_program;
+    bool m_loaded;
+    QHash<QByteArray, QVector4D> m_uniforms;
+    QSize m_frameSize;
+    // Rows from the top, as in an image.
+    QVector<QVector4D> m_pixels;
+};

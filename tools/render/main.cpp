@@ -1,0 +1,103 @@
+// kelvane-render: one frame of the rain, rendered off screen into a PNG.
+
+#include "app/QtApplication.h"
+#include "tools/render/QtFrameRenderer.h"
+
+#include <QCommandLineParser>
+#include <QImage>
+#include <QTextStream>
+
+namespace {
+
+const char *const description =
+    "Renders one frame of Kelvane's digital rain, WIDTH x HEIGHT pixels at TIME\n"
+    "seconds, with the shader sources built into the program, into OUTPUT (a PNG).\n"
+    "\n"
+    "Needs an X display with OpenGL (GLX); nothing is shown on it. Without a\n"
+    "desktop, run it under Xvfb, for example:\n"
+    "  xvfb-run -s '-screen 0 640x480x24 +extension GLX' kelvane-render 1280 720 52.5 frame.png";
+
+bool parsePositive(const QString &text, int *value)
+{
+    bool ok = false;
+    *value = text.toInt(&ok);
+    return ok && *value > 0;
+}
+
+bool parsePoint(const QString &text, QPoint *point)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    bool okX = false;
+    bool okY = false;
+    if (parts.size() == 2)
+        *point = QPoint(parts.at(0).toInt(&okX), parts.at(1).toInt(&okY));
+    return okX && okY;
+}
+
+int usageError(QCommandLineParser &parser, const QString &message)
+{
+    QTextStream(stderr) << "kelvane-render: " << message << "\n\n" << parser.helpText();
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QtApplication application(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(description));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("WIDTH"), QStringLiteral("Frame width in pixels."));
+    parser.addPositionalArgument(QStringLiteral("HEIGHT"), QStringLiteral("Frame height in pixels."));
+    parser.addPositionalArgument(QStringLiteral("TIME"), QStringLiteral("The shader's iTime, in seconds."));
+    parser.addPositionalArgument(QStringLiteral("OUTPUT"),
+                                 QStringLiteral("PNG file to write; optional with --pixel."), QStringLiteral("[OUTPUT]"));
+    const QCommandLineOption pixelOption(
+        QStringLiteral("pixel"),
+        QStringLiteral("Print the unclamped colour \"r g b a\" of the pixel at X,Y (from the top-left corner)."),
+        QStringLiteral("X,Y"));
+    parser.addOption(pixelOption);
+    parser.process(application);
+
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() < 3 || arguments.size() > 4)
+        return usageError(parser, QStringLiteral("expected WIDTH HEIGHT TIME [OUTPUT]"));
+    int width = 0;
+    int height = 0;
+    if (!parsePositive(arguments.at(0), &width) || !parsePositive(arguments.at(1), &height))
+        return usageError(parser, QStringLiteral("WIDTH and HEIGHT must be positive whole numbers"));
+    bool timeOk = false;
+    const float time = arguments.at(2).toFloat(&timeOk);
+    if (!timeOk)
+        return usageError(parser, QStringLiteral("TIME must be a number"));
+    QPoint point;
+    const bool printPixel = parser.isSet(pixelOption);
+    if (printPixel
+        && (!parsePoint(parser.value(pixelOption), &point) || point.x() < 0 || point.y() < 0
+            || point.x() >= width || point.y() >= height)) {
+        return usageError(parser, QStringLiteral("--pixel needs X,Y inside the frame"));
+    }
+    const QString output = arguments.value(3);
+    if (output.isEmpty() && !printPixel)
+        return usageError(parser, QStringLiteral("nothing to do: give OUTPUT or --pixel"));
+
+    QtFrameRenderer renderer;
+    if (!renderer.render(QSize(width, height), time)) {
+        QTextStream(stderr) << "kelvane-render: cannot render: no OpenGL context, or the shader did not build (see "
+                            << application.logFilePath() << ")\n";
+        return 2;
+    }
+    if (printPixel) {
+        const QVector4D colour = renderer.pixel(point.x(), point.y());
+        QTextStream out(stdout);
+        out.setRealNumberPrecision(9);
+        out << colour.x() << ' ' << colour.y() << ' ' << colour.z() << ' ' << colour.w() << '\n';
+    }
+    if (!output.isEmpty() && !renderer.image().save(output, "PNG")) {
+        QTextStream(stderr) << "kelvane-render: cannot write " << output << '\n';
+        return 3;
+    }
+    return 0;
+}
