@@ -24,8 +24,12 @@ void showFullScreen(QVector<QSharedPointer<MainWindow>> &mainWindows)
         window->move(QtCommandLine::screenCentre(screens.at(i)->geometry()));
         mainWindows[i] = window;
     }
-    for (const QSharedPointer<MainWindow> &window : qAsConst(mainWindows))
-        window->showFullScreen();
+    for (int i = 0; i < mainWindows.size(); ++i) {
+        mainWindows.at(i)->showFullScreen();
+        // Nothing acts on the full-screen state where no window manager
+        // runs (X11); the window covers its screen all the same.
+        mainWindows.at(i)->setGeometry(screens.at(i)->geometry());
+    }
     screens.clear();
 }
 

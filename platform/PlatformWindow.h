@@ -1,10 +1,48 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace platform {
 
 // A native window of any process: an X11 window id, or an HWND on Windows.
 using NativeWindow = std::uintptr_t;
+
+struct WindowSize
+{
+    int width;
+    int height;
+};
+
+// A window of another process that one of ours is placed inside. Only the
+// window system is asked; the other process is never waited for.
+class HostWindow
+{
+public:
+    explicit HostWindow(NativeWindow handle);
+    ~HostWindow();
+    HostWindow(const HostWindow &) = delete;
+    HostWindow &operator=(const HostWindow &) = delete;
+
+    // Makes child a child window of the host, at the host's top-left corner.
+    // False when that did not happen, in particular when the host does not
+    // exist; child is then left where it was.
+    bool adopt(NativeWindow child);
+
+    // The size of the host's client area; 0 x 0 when it cannot be read.
+    WindowSize clientSize() const;
+
+    // Finds out whether the host still exists without blocking, and calls
+    // answer with the result: right away where the window system can tell
+    // right away, otherwise later from the thread's event loop. A newer
+    // answer function replaces one that is still waiting; destroying this
+    // object drops it.
+    void checkExists(std::function<void(bool exists)> answer);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> m_private;
+};
 
 } // namespace platform

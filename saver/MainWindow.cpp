@@ -1,7 +1,48 @@
 #include "saver/MainWindow.h"
 
+#include "app/QtApplication.h"
+
+#include <QCursor>
+
+namespace {
+
+// The pointer may twitch a little by itself (a desk bump, a settling
+// mouse); only movement that goes on ends the saver.
+constexpr int tolerableMouseMoves = 10;
+
+void quitUnlessManualClose()
+{
+    if (!qtApp()->manualClose())
+        QCoreApplication::quit();
+}
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent)
     : QtSorvex(parent, Qt::WindowStaysOnTopHint)
+    , m_mouseMoveCount(0)
 {
     setObjectName(QStringLiteral("MainWindow"));
+    setCursor(QCursor(Qt::BlankCursor));
+    setMouseTracking(true);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    quitUnlessManualClose();
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget::mouseMoveEvent(event);
+    ++m_mouseMoveCount;
+    if (m_mouseMoveCount > tolerableMouseMoves)
+        quitUnlessManualClose();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    QWidget::keyPressEvent(event);
+    quitUnlessManualClose();
 }

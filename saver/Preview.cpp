@@ -1,8 +1,64 @@
 #include "saver/Preview.h"
 
+#include <QTimer>
+
+namespace {
+constexpr int hostCheckInterval = 1000;
+}
+
 Preview::Preview(platform::NativeWindow host, QWidget *parent)
     : QtSorvex(parent, Qt::SubWindow | Qt::FramelessWindowHint)
-    , m_host(host)
+    , m_host(nullptr)
+    , m_embedded(false)
+    , m_hostCheckTimer(nullptr)
 {
     setObjectName(QStringLiteral("Preview"));
+    m_host = new platform::HostWindow(host);
+
+    m_embedded = m_host->adopt(platform::NativeWindow(winId()));
+    // Without its host the toolkit would show the preview as a top-level
+    // window of its own. It never reaches the screen; showEvent then ends it.
+    if (!m_embedded)
+        setAttribute(Qt::WA_DontShowOnScreen);
+
+    const platform::WindowSize hostSize = m_host->clientSize();
+    move(0, 0);
+    resize(hostSize.width, hostSize.height);
+
+    m_hostCheckTimer = new QTimer(this);
+    connect(m_hostCheckTimer, &QTimer::timeout, this, [this] {
+        m_host->checkExists([this](bool exists) {
+            if (!exists)
+                closeSoon();
+        });
+    });
+}
+
+Preview::~Preview()
+{
+    delete m_hostCheckTimer;
+    delete m_host;
+}
+
+void Preview::showEvent(QShowEvent *event)
+{
+    QtSorvex::showEvent(event);
+    if (!m_embedded) {
+        closeSoon();
+        return;
+    }
+    m_host->checkExists([this](bool exists) {
+        if (exists)
+            m_hostCheckTimer->start(hostCheckInterval);
+        else
+            closeSoon();
+    });
+}
+
+void Preview::closeSoon()
+{
+    // Queued: the answer may come while the window is still being shown, or
+    // before the event loop runs, where closing the last window would not
+    // end the program.
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }

@@ -1,0 +1,48 @@
+#ifdef _WIN32
+
+#include "platform/PlatformWindow.h"
+
+#include <windows.h>
+
+namespace platform {
+
+struct HostWindow::Private
+{
+    HWND host;
+};
+
+HostWindow::HostWindow(NativeWindow handle)
+    : m_private(new Private{ reinterpret_cast<HWND>(handle) })
+{
+}
+
+HostWindow::~HostWindow() = default;
+
+bool HostWindow::adopt(NativeWindow child)
+{
+    const HWND childWindow = reinterpret_cast<HWND>(child);
+    if (!IsWindow(m_private->host))
+        return false;
+    SetParent(childWindow, m_private->host);
+    // SetParent's result cannot tell success for a window that had no
+    // parent, so ask for the parent that the window really has now.
+    return GetAncestor(childWindow, GA_PARENT) == m_private->host;
+}
+
+WindowSize HostWindow::clientSize() const
+{
+    RECT rect = {};
+    if (!GetClientRect(m_private->host, &rect))
+        return { 0, 0 };
+    // A client rectangle starts at (0, 0).
+    return { int(rect.right), int(rect.bottom) };
+}
+
+void HostWindow::checkExists(std::function<void(bool exists)> answer)
+{
+    answer(IsWindow(m_private->host) != FALSE);
+}
+
+} // namespace platform
+
+#endif

@@ -1,0 +1,153 @@
+#ifndef _WIN32
+
+#include "platform/PlatformWindow.h"
+
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <cstdlib>
+
+// The host belongs to another client of the X server. It is reached through
+// a connection of our own, so that X errors about it (the host may vanish at
+// any moment) come back as values here instead of going to the toolkit's
+// connection, and so that waiting for an answer is in our hands.
+namespace platform {
+
+namespace {
+
+bool requestFailed(xcb_connection_t *connection, xcb_void_cookie_t cookie)
+{
+    xcb_generic_error_t *error = xcb_request_check(connection, cookie);
+    std::free(error);
+    return error != nullptr;
+}
+
+} // namespace
+
+struct HostWindow::Private
+{
+    explicit Private(NativeWindow handle);
+    ~Private();
+
+    bool connected() const;
+    void readAnswer();
+    void finishCheck(bool exists);
+
+    xcb_connection_t *connection;
+    xcb_window_t host;
+    std::unique_ptr<QSocketNotifier> notifier;
+    bool checking;
+    unsigned int checkSequence;
+    std::function<void(bool)> answer;
+};
+
+HostWindow::Private::Private(NativeWindow handle)
+    : connection(xcb_connect(nullptr, nullptr))
+    // X11 ids are 29-bit; anything wider names no window.
+    , host(handle <= 0xFFFFFFFFu ? xcb_window_t(handle) : xcb_window_t(XCB_WINDOW_NONE))
+    , checking(false)
+    , checkSequence(0)
+{
+    if (!connected())
+        return;
+    notifier.reset(new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read));
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readAnswer(); });
+}
+
+HostWindow::Private::~Private()
+{
+    notifier.reset();
+    // Even a failed connection must be disconnected to be freed.
+    xcb_disconnect(connection);
+}
+
+bool HostWindow::Private::connected() const
+{
+    return xcb_connection_has_error(connection) == 0;
+}
+
+void HostWindow::Private::readAnswer()
+{
+    // The server sends some events to every client (keyboard mapping
+    // changes); they are read and dropped so the socket does not stay
+    // readable.
+    while (xcb_generic_event_t *event = xcb_poll_for_event(connection))
+        std::free(event);
+    if (!connected()) {
+        notifier->setEnabled(false);
+        if (checking)
+            finishCheck(false);
+        return;
+    }
+    if (!checking)
+        return;
+    void *reply = nullptr;
+    xcb_generic_error_t *error = nullptr;
+    if (!xcb_poll_for_reply(connection, checkSequence, &reply, &error))
+        return;
+    const bool exists = reply != nullptr;
+    std::free(reply);
+    std::free(error);
+    finishCheck(exists);
+}
+
+void HostWindow::Private::finishCheck(bool exists)
+{
+    checking = false;
+    // The answer may start the next check, which sets a new answer function.
+    const std::function<void(bool)> current = std::move(answer);
+    answer = nullptr;
+    current(exists);
+}
+
+HostWindow::HostWindow(NativeWindow handle)
+    : m_private(new Private(handle))
+{
+}
+
+HostWindow::~HostWindow() = default;
+
+bool HostWindow::adopt(NativeWindow child)
+{
+    xcb_connection_t *connection = m_private->connection;
+    if (!m_private->connected() || child > 0xFFFFFFFFu)
+        return false;
+    // The request fails with an error, and changes nothing, when either
+    // window is missing; an error is just a value on this connection.
+    return !requestFailed(connection,
+                          xcb_reparent_window_checked(connection, xcb_window_t(child), m_private->host, 0, 0));
+}
+
+WindowSize HostWindow::clientSize() const
+{
+    xcb_connection_t *connection = m_private->connection;
+    if (!m_private->connected())
+        return { 0, 0 };
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, m_private->host), nullptr);
+    // An X window has no frame of its own: all of it is client area.
+    const WindowSize size = geometry ? WindowSize{ geometry->width, geometry->height } : WindowSize{ 0, 0 };
+    std::free(geometry);
+    return size;
+}
+
+void HostWindow::checkExists(std::function<void(bool exists)> answer)
+{
+    m_private->answer = std::move(answer);
+    if (!m_private->connected()) {
+        m_private->finishCheck(false);
+        return;
+    }
+    if (m_private->checking)
+        return;
+    // Only windows have attributes: a pixmap or any other id fails too.
+    m_private->checkSequence = xcb_get_window_attributes(m_private->connection, m_private->host).sequence;
+    m_private->checking = true;
+    xcb_flush(m_private->connection);
+}
+
+} // namespace platform
+
+#endif
