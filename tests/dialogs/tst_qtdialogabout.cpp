@@ -1,0 +1,270 @@
+#include "dialogs/QtDialogAbout.h"
+#include "dialogs/QtFrameSeparator.h"
+#include "dialogs/QtLabelHttp.h"
+#include "dialogs/QtSystemInformation.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QSysInfo>
+#include <QtTest>
+
+class tst_QtDialogAbout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void frame();
+    void fourteenRows();
+    void factLabels();
+    void factValues();
+    void links();
+    void buildDateInDefaultLocale_data();
+    void buildDateInDefaultLocale();
+    void processorCountInDefaultLocale();
+    void closeButton();
+    void logoButtonOpensToolkitAbout();
+    void fixedSize();
+
+private:
+    static QWidget *row(QtDialogAbout &dialog, int row);
+    static QString value(QtDialogAbout &dialog, int row);
+    static QImage iconImage(const QIcon &icon, int size);
+    static QPushButton *logoButton(QtDialogAbout &dialog);
+};
+
+void tst_QtDialogAbout::cleanup()
+{
+    QLocale::setDefault(QLocale::system());
+}
+
+QWidget *tst_QtDialogAbout::row(QtDialogAbout &dialog, int row)
+{
+    QFormLayout *form = qobject_cast<QFormLayout *>(dialog.layout());
+    QLayoutItem *item = form->itemAt(row, QFormLayout::SpanningRole);
+    if (!item)
+        item = form->itemAt(row, QFormLayout::FieldRole);
+    return item ? item->widget() : nullptr;
+}
+
+QString tst_QtDialogAbout::value(QtDialogAbout &dialog, int row)
+{
+    QLabel *label = qobject_cast<QLabel *>(tst_QtDialogAbout::row(dialog, row));
+    return label ? label->text() : QStringLiteral("<no label>");
+}
+
+QImage tst_QtDialogAbout::iconImage(const QIcon &icon, int size)
+{
+    return icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QPushButton *tst_QtDialogAbout::logoButton(QtDialogAbout &dialog)
+{
+    QDialogButtonBox *buttonBox = dialog.findChild<QDialogButtonBox *>();
+    const QList<QAbstractButton *> buttons = buttonBox->buttons();
+    for (QAbstractButton *button : buttons) {
+        if (buttonBox->buttonRole(button) == QDialogButtonBox::ActionRole)
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
+}
+
+void tst_QtDialogAbout::frame()
+{
+    QWidget parent;
+    QtDialogAbout dialog(&parent);
+    QCOMPARE(dialog.objectName(), QStringLiteral("QtDialogAbout"));
+    QCOMPARE(dialog.parentWidget(), &parent);
+    QVERIFY(dialog.isWindow());
+    QCOMPARE(dialog.windowFlags(), Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    QCOMPARE(dialog.windowTitle(), QString());
+    QVERIFY(!dialog.testAttribute(Qt::WA_DeleteOnClose));
+}
+
+void tst_QtDialogAbout::fourteenRows()
+{
+    QtDialogAbout dialog(nullptr);
+    QFormLayout *form = qobject_cast<QFormLayout *>(dialog.layout());
+    QVERIFY(form);
+    QCOMPARE(form->rowCount(), 14);
+    for (int i = 0; i < form->rowCount(); ++i) {
+        const bool labelled = i >= 4 && i <= 10;
+        QCOMPARE(form->itemAt(i, QFormLayout::SpanningRole) == nullptr, labelled);
+        QCOMPARE(form->itemAt(i, QFormLayout::LabelRole) != nullptr, labelled);
+        QVERIFY(row(dialog, i));
+        QCOMPARE(row(dialog, i)->parentWidget(), &dialog);
+    }
+    QVERIFY(qobject_cast<QtLabelHttp *>(row(dialog, 0)));
+    QCOMPARE(row(dialog, 1)->metaObject(), &QLabel::staticMetaObject);
+    QVERIFY(qobject_cast<QtLabelHttp *>(row(dialog, 2)));
+    QVERIFY(qobject_cast<QtFrameSeparator *>(row(dialog, 3)));
+    for (int i = 4; i <= 10; ++i)
+        QCOMPARE(row(dialog, i)->metaObject(), &QLabel::staticMetaObject);
+    QVERIFY(qobject_cast<QtFrameSeparator *>(row(dialog, 11)));
+    QVERIFY(qobject_cast<QtLabelHttp *>(row(dialog, 12)));
+    QDialogButtonBox *buttonBox = qobject_cast<QDialogButtonBox *>(row(dialog, 13));
+    QVERIFY(buttonBox);
+    QCOMPARE(buttonBox->orientation(), Qt::Horizontal);
+    QCOMPARE(buttonBox->buttons().size(), 2);
+}
+
+void tst_QtDialogAbout::factLabels()
+{
+    QtDialogAbout dialog(nullptr);
+    QFormLayout *form = qobject_cast<QFormLayout *>(dialog.layout());
+    const QStringList expected = { "Host name:", "Machine ID:", "CPU:", "Logical processors:", "RAM:",
+                                   "System:", "Compiled with " };
+    QStringList labels;
+    for (int i = 4; i <= 10; ++i)
+        labels.append(qobject_cast<QLabel *>(form->itemAt(i, QFormLayout::LabelRole)->widget())->text());
+    QCOMPARE(labels, expected);
+}
+
+void tst_QtDialogAbout::factValues()
+{
+    QtDialogAbout dialog(nullptr);
+    QCOMPARE(value(dialog, 4), QSysInfo::machineHostName());
+    QCOMPARE(value(dialog, 5), QtSystemInformation::machineId());
+    // The brand first, then the clock, joined by one blank.
+    const QString processor = value(dialog, 6);
+    QCOMPARE(processor, QtSystemInformation::processorName() + QLatin1Char(' ') + QtSystemInformation::processorSpeed());
+    QVERIFY(QRegularExpression(QStringLiteral("^\\S.* \\d+\\.\\d\\d GHz$")).match(processor).hasMatch());
+    QCOMPARE(value(dialog, 7), QLocale().toString(QThread::idealThreadCount()));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d GB \\(Usable \\d+\\.\\d\\d GB\\)$"))
+                .match(value(dialog, 8))
+                .hasMatch());
+    QCOMPARE(value(dialog, 9), QSysInfo::prettyProductName());
+    QCOMPARE(value(dialog, 10), QtSystemInformation::languageStandard());
+
+    for (int i = 4; i <= 10; ++i) {
+        QLabel *label = qobject_cast<QLabel *>(row(dialog, i));
+        QCOMPARE(label->textFormat(), Qt::AutoText);
+        QCOMPARE(label->alignment(), QLabel().alignment());
+    }
+}
+
+void tst_QtDialogAbout::links()
+{
+    QtDialogAbout dialog(nullptr);
+    const QRegularExpression link(QStringLiteral("^<a href=\"(https://[^\"]+)\">(.+)</a>$"));
+    const int rows[] = { 0, 2, 12 };
+    QStringList texts;
+    for (const int i : rows) {
+        QLabel *label = qobject_cast<QLabel *>(row(dialog, i));
+        QCOMPARE(label->alignment(), Qt::AlignCenter);
+        const QRegularExpressionMatch match = link.match(label->text());
+        QVERIFY2(match.hasMatch(), qPrintable(label->text()));
+        QVERIFY(QUrl(match.captured(1)).isValid());
+        texts.append(match.captured(2));
+    }
+    QVERIFY(texts.at(0).startsWith(QLatin1String("Written by ")));
+    QVERIFY(texts.at(1).startsWith(QLatin1String("Based on ")));
+    // A quotation in double quotation marks, then its speaker in parentheses.
+    QVERIFY2(QRegularExpression(QStringLiteral("^\"[^\"]+\" \\([^()]+\\)$")).match(texts.at(2)).hasMatch(),
+             qPrintable(texts.at(2)));
+    QCOMPARE(qobject_cast<QLabel *>(row(dialog, 1))->alignment(), Qt::AlignCenter);
+}
+
+void tst_QtDialogAbout::buildDateInDefaultLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
+                           << "^Build on \\p{Lu}\\p{Ll}+day, \\p{Lu}\\p{Ll}+ \\d{1,2}, \\d{4}$";
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany)
+                           << "^Build on \\p{Lu}\\p{Ll}+(tag|woch), \\d{1,2}\\. \\p{Lu}\\p{Ll}+ \\d{4}$";
+}
+
+void tst_QtDialogAbout::buildDateInDefaultLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, pattern);
+    QLocale::setDefault(locale);
+    QtDialogAbout dialog(nullptr);
+    const QString text = value(dialog, 1);
+    QVERIFY2(QRegularExpression(pattern).match(text).hasMatch(), qPrintable(text));
+    QVERIFY(text.startsWith(QLatin1String("Build on ")));
+    const QDate date = locale.toDate(text.mid(9), QLocale::LongFormat);
+    QVERIFY2(date.isValid(), qPrintable(text));
+    QVERIFY(date <= QDate::currentDate().addDays(1));
+    QCOMPARE(text, QStringLiteral("Build on ") + QtSystemInformation::buildDate(locale));
+}
+
+void tst_QtDialogAbout::processorCountInDefaultLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    QtDialogAbout dialog(nullptr);
+    QCOMPARE(value(dialog, 7), QLocale(QLocale::Arabic, QLocale::Egypt).toString(QThread::idealThreadCount()));
+    QVERIFY(value(dialog, 7) != QString::number(QThread::idealThreadCount()));
+}
+
+void tst_QtDialogAbout::closeButton()
+{
+    QWidget parent;
+    QPointer<QtDialogAbout> dialog = new QtDialogAbout(&parent);
+    QDialogButtonBox *buttonBox = dialog->findChild<QDialogButtonBox *>();
+    QPushButton *close = buttonBox->button(QDialogButtonBox::Close);
+    QVERIFY(close);
+    QCOMPARE(buttonBox->buttonRole(close), QDialogButtonBox::RejectRole);
+    QCOMPARE(iconImage(close->icon(), 16),
+             iconImage(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton), 16));
+
+    QTimer::singleShot(0, close, [close] { QTest::mouseClick(close, Qt::LeftButton); });
+    QCOMPARE(dialog->exec(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isNull());
+    QVERIFY(!dialog->isVisible());
+    delete dialog.data();
+}
+
+void tst_QtDialogAbout::logoButtonOpensToolkitAbout()
+{
+    QtDialogAbout dialog(nullptr);
+    QPushButton *logo = logoButton(dialog);
+    QVERIFY(logo);
+    QCOMPARE(logo->parentWidget(), dialog.findChild<QDialogButtonBox *>());
+    QCOMPARE(logo->text(), QString());
+    QVERIFY(!logo->icon().isNull());
+    QCOMPARE(iconImage(logo->icon(), 32), iconImage(QIcon(QStringLiteral(":/icon/qt.png")), 32));
+    QCOMPARE(QImage(QStringLiteral(":/icon/qt.png")).size(), QSize(600, 600));
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QString title;
+    bool aboutStillOpen = false;
+    QTimer user;
+    user.setInterval(10);
+    connect(&user, &QTimer::timeout, this, [&] {
+        QMessageBox *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        user.stop();
+        title = box->windowTitle();
+        aboutStillOpen = dialog.isVisible();
+        box->close();
+    });
+    user.start();
+    QTest::mouseClick(logo, Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("About Qt"));
+    QVERIFY(aboutStillOpen);
+    QVERIFY(dialog.isVisible());
+}
+
+void tst_QtDialogAbout::fixedSize()
+{
+    QtDialogAbout dialog(nullptr);
+    QCOMPARE(dialog.layout()->sizeConstraint(), QLayout::SetFixedSize);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize size = dialog.size();
+    QCOMPARE(size, dialog.sizeHint());
+    QCOMPARE(dialog.minimumSize(), size);
+    QCOMPARE(dialog.maximumSize(), size);
+    dialog.resize(size + QSize(50, 50));
+    QCOMPARE(dialog.size(), size);
+}
+
+QTEST_MAIN(tst_QtDialogAbout)
+#include "tst_qtdialogabout.moc"

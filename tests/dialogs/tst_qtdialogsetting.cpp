@@ -1,0 +1,324 @@
+#include "app/QtApplication.h"
+#include "dialogs/QtDialogAbout.h"
+#include "dialogs/QtDialogSetting.h"
+#include "dialogs/QtFrameSeparator.h"
+#include "dialogs/QtLabelHttp.h"
+#include "platform/PlatformSettings.h"
+#include "render/QtSorvex.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QtTest>
+
+#include <memory>
+
+// Runs under the real application object, so the dialog reads and writes the
+// real settings file of this test program in the private config directory.
+class tst_QtDialogSetting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // First: nothing has been stored yet in this run.
+    void uncheckedWhenNothingStored();
+    void checkedFromStoredTrue();
+    void rowsAndTexts();
+    void buttons();
+    void settingBoxInCodeLeavesFlag();
+    void threeClicksThenCloseStoresThirdState();
+    void closingUntouchedStillWrites();
+    void fixedSize();
+    void aboutTwiceCreatesAndDeletesTwo();
+
+private:
+    static QString settingsFile();
+    static QByteArray storedText();
+    static void store(bool manualClose);
+    static void clickBox(QCheckBox *box);
+    static QPushButton *aboutButton(QtDialogSetting *dialog);
+    static QPushButton *closeButton(QWidget *dialog);
+    static QImage iconImage(const QIcon &icon);
+};
+
+QString tst_QtDialogSetting::settingsFile()
+{
+    return platform::settingsLocation(QCoreApplication::applicationName());
+}
+
+QByteArray tst_QtDialogSetting::storedText()
+{
+    QFile file(settingsFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Stores the flag the way an earlier run would have, and loads it as a start would.
+void tst_QtDialogSetting::store(bool manualClose)
+{
+    {
+        QSettings settings(settingsFile(), QSettings::NativeFormat);
+        settings.setValue(QStringLiteral("ManualClose"), manualClose);
+    }
+    qtApp()->loadSettings();
+}
+
+void tst_QtDialogSetting::clickBox(QCheckBox *box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+}
+
+QPushButton *tst_QtDialogSetting::aboutButton(QtDialogSetting *dialog)
+{
+    const QList<QAbstractButton *> buttons = dialog->findChild<QDialogButtonBox *>()->buttons();
+    for (QAbstractButton *button : buttons) {
+        if (button->text() == QLatin1String("About..."))
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
+}
+
+QPushButton *tst_QtDialogSetting::closeButton(QWidget *dialog)
+{
+    return dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close);
+}
+
+QImage tst_QtDialogSetting::iconImage(const QIcon &icon)
+{
+    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+void tst_QtDialogSetting::uncheckedWhenNothingStored()
+{
+    QVERIFY(!QFile::exists(settingsFile()));
+    QtDialogSetting dialog(nullptr);
+    QCheckBox *box = dialog.findChild<QCheckBox *>();
+    QVERIFY(box);
+    QVERIFY(!box->isChecked());
+}
+
+void tst_QtDialogSetting::checkedFromStoredTrue()
+{
+    store(true);
+    QtDialogSetting dialog(nullptr);
+    QVERIFY(dialog.findChild<QCheckBox *>()->isChecked());
+}
+
+void tst_QtDialogSetting::rowsAndTexts()
+{
+    QtDialogSetting dialog(nullptr);
+    QCOMPARE(dialog.objectName(), QStringLiteral("QtDialogSetting"));
+    QCOMPARE(dialog.windowFlags(), Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    QCOMPARE(dialog.windowTitle(), QString());
+    QVERIFY(!dialog.testAttribute(Qt::WA_DeleteOnClose));
+
+    QFormLayout *form = qobject_cast<QFormLayout *>(dialog.layout());
+    QVERIFY(form);
+    QCOMPARE(form->rowCount(), 5);
+    QList<QWidget *> rows;
+    for (int row = 0; row < form->rowCount(); ++row) {
+        QVERIFY(!form->itemAt(row, QFormLayout::LabelRole));
+        QLayoutItem *item = form->itemAt(row, QFormLayout::SpanningRole);
+        QVERIFY2(item && item->widget(), qPrintable(QString::number(row)));
+        QCOMPARE(item->widget()->parentWidget(), &dialog);
+        rows.append(item->widget());
+    }
+
+    QtSorvex *sorvex = qobject_cast<QtSorvex *>(rows.at(0));
+    QVERIFY(sorvex);
+    QVERIFY(!sorvex->isWindow());
+    QCOMPARE(sorvex->windowType(), Qt::Widget);
+
+    QVERIFY(qobject_cast<QtFrameSeparator *>(rows.at(1)));
+
+    QCheckBox *box = qobject_cast<QCheckBox *>(rows.at(2));
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Manual close (ALT+F4)"));
+    QVERIFY(!box->isTristate());
+
+    QtLabelHttp *tune = qobject_cast<QtLabelHttp *>(rows.at(3));
+    QVERIFY(tune);
+    QCOMPARE(tune->alignment(), Qt::AlignCenter);
+    const QRegularExpression link(QStringLiteral("^<a href=\"(https://[^\"]+)\">(.*)</a>$"));
+    const QRegularExpressionMatch match = link.match(tune->text());
+    QVERIFY2(match.hasMatch(), qPrintable(tune->text()));
+    QVERIFY(QUrl(match.captured(1)).isValid());
+    QCOMPARE(match.captured(2), QString::fromUtf8("\u2669 \u266A Recommended tune \u266B \u266C"));
+
+    QDialogButtonBox *buttonBox = qobject_cast<QDialogButtonBox *>(rows.at(4));
+    QVERIFY(buttonBox);
+    QCOMPARE(buttonBox->orientation(), Qt::Horizontal);
+}
+
+void tst_QtDialogSetting::buttons()
+{
+    QtDialogSetting dialog(nullptr);
+    QDialogButtonBox *buttonBox = dialog.findChild<QDialogButtonBox *>();
+    QCOMPARE(buttonBox->buttons().size(), 2);
+    QCOMPARE(buttonBox->standardButtons(), QDialogButtonBox::Close);
+
+    QPushButton *about = aboutButton(&dialog);
+    QVERIFY(about);
+    QCOMPARE(about->parentWidget(), buttonBox);
+    QCOMPARE(buttonBox->buttonRole(about), QDialogButtonBox::ActionRole);
+    QCOMPARE(iconImage(about->icon()), iconImage(QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView)));
+
+    QPushButton *close = closeButton(&dialog);
+    QVERIFY(close);
+    QCOMPARE(buttonBox->buttonRole(close), QDialogButtonBox::RejectRole);
+    QCOMPARE(close->text(), QDialogButtonBox(QDialogButtonBox::Close).button(QDialogButtonBox::Close)->text());
+    QCOMPARE(iconImage(close->icon()), iconImage(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton)));
+
+    // Only the buttons' own clicks are connected: the box's signals lead nowhere.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    emit buttonBox->rejected();
+    QVERIFY(dialog.isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+}
+
+void tst_QtDialogSetting::settingBoxInCodeLeavesFlag()
+{
+    store(true);
+    QtDialogSetting dialog(nullptr);
+    QCheckBox *box = dialog.findChild<QCheckBox *>();
+    QVERIFY(box->isChecked());
+    QCOMPARE(qtApp()->manualClose(), true);
+
+    // Only clicks reach the application object, not changes of the state.
+    box->setChecked(false);
+    QCOMPARE(qtApp()->manualClose(), true);
+    box->setChecked(true);
+    qtApp()->setManualClose(false);
+    box->toggle();
+    box->toggle();
+    QCOMPARE(qtApp()->manualClose(), false);
+}
+
+void tst_QtDialogSetting::threeClicksThenCloseStoresThirdState()
+{
+    store(false);
+    const QByteArray before = storedText();
+    QVERIFY(before.contains("ManualClose=false"));
+
+    std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QCheckBox *box = dialog->findChild<QCheckBox *>();
+    const bool states[] = { true, false, true };
+    for (const bool state : states) {
+        clickBox(box);
+        QCOMPARE(box->isChecked(), state);
+        QCOMPARE(qtApp()->manualClose(), state);
+    }
+    QTest::mouseClick(closeButton(dialog.get()), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    // Written only when the dialog goes.
+    QCOMPARE(storedText(), before);
+
+    dialog.reset();
+    QVERIFY2(storedText().contains("ManualClose=true"), storedText().constData());
+}
+
+void tst_QtDialogSetting::closingUntouchedStillWrites()
+{
+    store(true);
+    QVERIFY(QFile::remove(settingsFile()));
+
+    std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QTest::mouseClick(closeButton(dialog.get()), Qt::LeftButton);
+    QVERIFY(!QFile::exists(settingsFile()));
+    dialog.reset();
+    QVERIFY2(storedText().contains("ManualClose=true"), storedText().constData());
+}
+
+void tst_QtDialogSetting::fixedSize()
+{
+    QtDialogSetting dialog(nullptr);
+    QCOMPARE(dialog.layout()->sizeConstraint(), QLayout::SetFixedSize);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize size = dialog.size();
+    QCOMPARE(size, dialog.sizeHint());
+    QCOMPARE(dialog.minimumSize(), size);
+    QCOMPARE(dialog.maximumSize(), size);
+    dialog.resize(size + QSize(100, 80));
+    QCOMPARE(dialog.size(), size);
+
+    // The preview takes its own preferred size; the dialog is built around it.
+    QtSorvex *sorvex = dialog.findChild<QtSorvex *>();
+    QCOMPARE(sorvex->size(), static_cast<QWidget *>(sorvex)->sizeHint());
+}
+
+void tst_QtDialogSetting::aboutTwiceCreatesAndDeletesTwo()
+{
+    QtDialogSetting dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QtSorvex *sorvex = dialog.findChild<QtSorvex *>();
+    int frames = 0;
+    connect(sorvex, &QOpenGLWidget::frameSwapped, this, [&frames] { ++frames; });
+
+    int created = 0;
+    int deleted = 0;
+    QtDialogAbout *open = nullptr;
+    int framesAtOpen = 0;
+    struct Seen {
+        bool childOfSettings;
+        Qt::WindowModality modality;
+        bool settingsVisible;
+    };
+    QVector<Seen> seen;
+    // Plays the user while exec runs: waits for the About dialog, checks it,
+    // lets the preview draw on behind it, then closes it with its button.
+    QTimer user;
+    user.setInterval(10);
+    connect(&user, &QTimer::timeout, this, [&] {
+        QtDialogAbout *about = qobject_cast<QtDialogAbout *>(QApplication::activeModalWidget());
+        if (!about)
+            return;
+        if (about != open) {
+            open = about;
+            ++created;
+            framesAtOpen = frames;
+            connect(about, &QObject::destroyed, this, [&deleted] { ++deleted; });
+            return;
+        }
+        if (!about->isVisible() || frames < framesAtOpen + 2)
+            return;
+        seen.append({ about->parentWidget() == &dialog, about->windowModality(), dialog.isVisible() });
+        open = nullptr;
+        QTest::mouseClick(closeButton(about), Qt::LeftButton);
+    });
+    user.start();
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        QTest::mouseClick(aboutButton(&dialog), Qt::LeftButton);
+        QCOMPARE(created, opening);
+        QCOMPARE(deleted, opening);
+        QCOMPARE(seen.size(), opening);
+        QVERIFY(seen.last().childOfSettings);
+        QCOMPARE(seen.last().modality, Qt::ApplicationModal);
+        QVERIFY(seen.last().settingsVisible);
+        QVERIFY(dialog.findChildren<QtDialogAbout *>().isEmpty());
+        QVERIFY(dialog.isVisible());
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    QtApplication application(argc, argv);
+    tst_QtDialogSetting test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_qtdialogsetting.moc"
