@@ -6,6 +6,7 @@ packages="
     qtbase5-dev qtbase5-dev-tools libgl-dev libxcb1-dev
     xvfb xauth xserver-xephyr openbox xdotool x11-utils imagemagick
     libgl1-mesa-dri mesa-utils glslang-tools
+    fonts-dejavu-core
     clang libclang-rt-14-dev
 "
 if [ "$(id -u)" -eq 0 ]; then sudo=; else sudo=sudo; fi
