@@ -25,10 +25,10 @@ void showFullScreen(QVector<QSharedPointer<MainWindow>> &mainWindows)
         mainWindows[i] = window;
     }
     for (int i = 0; i < mainWindows.size(); ++i) {
-        mainWindows.at(i)->showFullScreen();
-        // Nothing acts on the full-screen state where no window manager
-        // runs (X11); the window covers its screen all the same.
+        // Where no window manager runs (X11), nothing acts on the full-screen
+        // state: the window covers its screen by itself from the start.
         mainWindows.at(i)->setGeometry(screens.at(i)->geometry());
+        mainWindows.at(i)->showFullScreen();
     }
     screens.clear();
 }

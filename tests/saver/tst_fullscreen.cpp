@@ -1,0 +1,250 @@
+#include "XcbClient.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+// The full-screen saver as the host starts it (kelvane /s), on the test's X
+// server and on a nested two-screen server, watched from outside through X.
+class tst_FullScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void oneScreen();
+    void twoScreens();
+    void manualCloseOnlyThroughWindowManager();
+
+private:
+    bool startNestedDisplay(int screens);
+    bool startWindowManager(const XcbClient &client);
+    void startSaver();
+    bool xdotool(const QStringList &arguments);
+    QVector<xcb_window_t> saverWindows(const XcbClient &client, int count);
+
+    QByteArray m_display;
+    std::unique_ptr<QProcess> m_nestedServer;
+    std::unique_ptr<QProcess> m_windowManager;
+    std::unique_ptr<QProcess> m_saver;
+};
+
+namespace {
+
+const QByteArray windowClass("kelvane");
+const QSize nestedScreenSize(320, 180);
+// Starting the program and drawing its first frames on software GL.
+constexpr int startTimeout = 20000;
+
+void stop(std::unique_ptr<QProcess> &process)
+{
+    if (!process)
+        return;
+    process->terminate();
+    if (!process->waitForFinished(5000))
+        process->kill();
+    process.reset();
+}
+
+QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/kelvane.conf");
+}
+
+void writeManualClose()
+{
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nManualClose=true\n");
+}
+
+QVector<QRect> rootGeometries(const XcbClient &client, const QVector<xcb_window_t> &windows)
+{
+    QVector<QRect> geometries;
+    for (const xcb_window_t window : windows)
+        geometries.append(client.rootGeometry(window));
+    std::sort(geometries.begin(), geometries.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
+    return geometries;
+}
+
+bool finishedWithExitCodeZero(QProcess &process, int timeout)
+{
+    return process.waitForFinished(timeout) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+} // namespace
+
+void tst_FullScreen::initTestCase()
+{
+    QVERIFY2(QFileInfo(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY"))).isExecutable(),
+             "KELVANE_BINARY must name the built program");
+}
+
+void tst_FullScreen::cleanup()
+{
+    stop(m_saver);
+    stop(m_windowManager);
+    stop(m_nestedServer);
+    m_display.clear();
+    QFile::remove(settingsFile());
+}
+
+// A nested X server inside the test's own whose screens the toolkit sees as
+// separate screens side by side (Xinerama, without RandR).
+bool tst_FullScreen::startNestedDisplay(int screens)
+{
+    m_nestedServer.reset(new QProcess);
+    m_nestedServer->setStandardErrorFile(QProcess::nullDevice());
+    QStringList arguments{ QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp"), QStringLiteral("+xinerama"), QStringLiteral("-extension"),
+                           QStringLiteral("RANDR") };
+    for (int i = 0; i < screens; ++i)
+        arguments << QStringLiteral("-screen")
+                  << QStringLiteral("%1x%2").arg(nestedScreenSize.width()).arg(nestedScreenSize.height());
+    m_nestedServer->start(QStringLiteral("Xephyr"), arguments);
+    // The server writes its display number once it accepts clients.
+    if (!QTest::qWaitFor([this] { return m_nestedServer->canReadLine(); }, 10000))
+        return false;
+    m_display = ':' + m_nestedServer->readLine().trimmed();
+    return true;
+}
+
+bool tst_FullScreen::startWindowManager(const XcbClient &client)
+{
+    m_windowManager.reset(new QProcess);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+    m_windowManager->setProcessEnvironment(environment);
+    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager->setStandardErrorFile(QProcess::nullDevice());
+    m_windowManager->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    // A window manager announces itself on the root window when it is ready.
+    return QTest::qWaitFor([&] { return client.hasProperty(client.root(), "_NET_SUPPORTING_WM_CHECK"); },
+                           10000);
+}
+
+void tst_FullScreen::startSaver()
+{
+    m_saver.reset(new QProcess);
+    m_saver->setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!m_display.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+        m_saver->setProcessEnvironment(environment);
+    }
+    m_saver->start(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY")), { QStringLiteral("/s") });
+}
+
+bool tst_FullScreen::xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    if (!m_display.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+        process.setProcessEnvironment(environment);
+    }
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+// The saver's windows once count of them are on screen; none after a timeout.
+QVector<xcb_window_t> tst_FullScreen::saverWindows(const XcbClient &client, int count)
+{
+    QVector<xcb_window_t> windows;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            windows = client.viewableWindowsOfClass(windowClass);
+            return windows.size() == count;
+        },
+        startTimeout);
+    return shown ? windows : QVector<xcb_window_t>();
+}
+
+void tst_FullScreen::oneScreen()
+{
+    XcbClient client;
+    QVERIFY(client.isConnected());
+    // The server's own pointer is visible, so the check below can tell.
+    QVERIFY(!client.cursorIsBlank());
+
+    startSaver();
+    const QVector<xcb_window_t> windows = saverWindows(client, 1);
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(client.rootGeometry(windows.first()), QRect(QPoint(0, 0), client.rootSize()));
+    QTRY_VERIFY(client.cursorIsBlank());
+
+    QCOMPARE(m_saver->state(), QProcess::Running);
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
+    QVERIFY(finishedWithExitCodeZero(*m_saver, 10000));
+}
+
+void tst_FullScreen::twoScreens()
+{
+    QVERIFY(startNestedDisplay(2));
+    XcbClient client(m_display);
+    QVERIFY(client.isConnected());
+
+    startSaver();
+    const QVector<xcb_window_t> windows = saverWindows(client, 2);
+    QCOMPARE(windows.size(), 2);
+    const QVector<QRect> screens{ QRect(QPoint(0, 0), nestedScreenSize),
+                                  QRect(QPoint(nestedScreenSize.width(), 0), nestedScreenSize) };
+    QCOMPARE(rootGeometries(client, windows), screens);
+
+    // One move over each window: far from the eleven that end the saver.
+    for (const QRect &screen : screens) {
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(screen.center().x()),
+                          QString::number(screen.center().y()) }));
+        QTRY_VERIFY(client.cursorIsBlank());
+    }
+
+    QCOMPARE(m_saver->state(), QProcess::Running);
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
+    QVERIFY(finishedWithExitCodeZero(*m_saver, 10000));
+}
+
+void tst_FullScreen::manualCloseOnlyThroughWindowManager()
+{
+    writeManualClose();
+    QVERIFY(startNestedDisplay(2));
+    XcbClient client(m_display);
+    QVERIFY(client.isConnected());
+    QVERIFY(startWindowManager(client));
+
+    startSaver();
+    const QVector<xcb_window_t> windows = saverWindows(client, 2);
+    QCOMPARE(windows.size(), 2);
+    for (const xcb_window_t window : windows)
+        QVERIFY(client.propertyHasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+
+    // Everything that would end the saver otherwise: keys, buttons, the
+    // wheel and plenty of movement over both screens.
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("Escape"),
+                      QStringLiteral("space") }));
+    for (int i = 0; i < 12; ++i) {
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(20 + 50 * i), QString::number(20 + 10 * i) }));
+    }
+    QVERIFY(xdotool({ QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("click"), QStringLiteral("3"),
+                      QStringLiteral("click"), QStringLiteral("4") }));
+
+    // The program handles the close request only after the input before it,
+    // so one window closing while the program runs on shows that none of the
+    // input ended it.
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
+    QTRY_COMPARE_WITH_TIMEOUT(client.viewableWindowsOfClass(windowClass).size(), 1, startTimeout);
+    QCOMPARE(m_saver->state(), QProcess::Running);
+
+    // Focus the one that is left, then close it too: that ends the program.
+    const QRect last = client.rootGeometry(client.viewableWindowsOfClass(windowClass).first());
+    QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(last.center().x()),
+                      QString::number(last.center().y()), QStringLiteral("click"), QStringLiteral("1") }));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
+    QVERIFY(finishedWithExitCodeZero(*m_saver, 10000));
+}
+
+QTEST_GUILESS_MAIN(tst_FullScreen)
+#include "tst_fullscreen.moc"
