@@ -3,7 +3,7 @@
 set -eu
 packages="
     build-essential cmake
-    qtbase5-dev qtbase5-dev-tools libgl-dev libxcb1-dev
+    qtbase5-dev qtbase5-dev-tools libgl-dev libxcb1-dev libxcb-xfixes0-dev
     xvfb xauth xserver-xephyr openbox xdotool x11-utils imagemagick
     libgl1-mesa-dri mesa-utils glslang-tools
     fonts-dejavu-core
