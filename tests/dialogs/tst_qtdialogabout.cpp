@@ -2,6 +2,7 @@
 #include "dialogs/QtFrameSeparator.h"
 #include "dialogs/QtLabelHttp.h"
 #include "dialogs/QtSystemInformation.h"
+#include "tests/dialogs/DialogChecks.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -32,7 +33,6 @@ private slots:
 private:
     static QWidget *row(QtDialogAbout &dialog, int row);
     static QString value(QtDialogAbout &dialog, int row);
-    static QImage iconImage(const QIcon &icon, int size);
     static QPushButton *logoButton(QtDialogAbout &dialog);
 };
 
@@ -54,11 +54,6 @@ QString tst_QtDialogAbout::value(QtDialogAbout &dialog, int row)
 {
     QLabel *label = qobject_cast<QLabel *>(tst_QtDialogAbout::row(dialog, row));
     return label ? label->text() : QStringLiteral("<no label>");
-}
-
-QImage tst_QtDialogAbout::iconImage(const QIcon &icon, int size)
-{
-    return icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 QPushButton *tst_QtDialogAbout::logoButton(QtDialogAbout &dialog)
@@ -130,7 +125,8 @@ void tst_QtDialogAbout::factValues()
     QCOMPARE(value(dialog, 5), QtSystemInformation::machineId());
     // The brand first, then the clock, joined by one blank.
     const QString processor = value(dialog, 6);
-    QCOMPARE(processor, QtSystemInformation::processorName() + QLatin1Char(' ') + QtSystemInformation::processorSpeed());
+    QCOMPARE(processor,
+             QtSystemInformation::processorName() + QLatin1Char(' ') + QtSystemInformation::processorSpeed());
     QVERIFY(QRegularExpression(QStringLiteral("^\\S.* \\d+\\.\\d\\d GHz$")).match(processor).hasMatch());
     QCOMPARE(value(dialog, 7), QLocale().toString(QThread::idealThreadCount()));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d GB \\(Usable \\d+\\.\\d\\d GB\\)$"))
@@ -209,8 +205,8 @@ void tst_QtDialogAbout::closeButton()
     QPushButton *close = buttonBox->button(QDialogButtonBox::Close);
     QVERIFY(close);
     QCOMPARE(buttonBox->buttonRole(close), QDialogButtonBox::RejectRole);
-    QCOMPARE(iconImage(close->icon(), 16),
-             iconImage(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton), 16));
+    QCOMPARE(DialogChecks::iconImage(close->icon(), 16),
+             DialogChecks::iconImage(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton), 16));
 
     QTimer::singleShot(0, close, [close] { QTest::mouseClick(close, Qt::LeftButton); });
     QCOMPARE(dialog->exec(), int(QDialog::Rejected));
@@ -227,7 +223,8 @@ void tst_QtDialogAbout::logoButtonOpensToolkitAbout()
     QCOMPARE(logo->parentWidget(), dialog.findChild<QDialogButtonBox *>());
     QCOMPARE(logo->text(), QString());
     QVERIFY(!logo->icon().isNull());
-    QCOMPARE(iconImage(logo->icon(), 32), iconImage(QIcon(QStringLiteral(":/icon/qt.png")), 32));
+    QCOMPARE(DialogChecks::iconImage(logo->icon(), 32),
+             DialogChecks::iconImage(QIcon(QStringLiteral(":/icon/qt.png")), 32));
     QCOMPARE(QImage(QStringLiteral(":/icon/qt.png")).size(), QSize(600, 600));
 
     dialog.show();
@@ -255,15 +252,7 @@ void tst_QtDialogAbout::logoButtonOpensToolkitAbout()
 void tst_QtDialogAbout::fixedSize()
 {
     QtDialogAbout dialog(nullptr);
-    QCOMPARE(dialog.layout()->sizeConstraint(), QLayout::SetFixedSize);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    const QSize size = dialog.size();
-    QCOMPARE(size, dialog.sizeHint());
-    QCOMPARE(dialog.minimumSize(), size);
-    QCOMPARE(dialog.maximumSize(), size);
-    dialog.resize(size + QSize(50, 50));
-    QCOMPARE(dialog.size(), size);
+    DialogChecks::fixedSize(dialog);
 }
 
 QTEST_MAIN(tst_QtDialogAbout)

@@ -5,6 +5,7 @@
 #include "dialogs/QtLabelHttp.h"
 #include "platform/PlatformSettings.h"
 #include "render/QtSorvex.h"
+#include "tests/dialogs/DialogChecks.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -41,7 +42,6 @@ private:
     static void clickBox(QCheckBox *box);
     static QPushButton *aboutButton(QtDialogSetting *dialog);
     static QPushButton *closeButton(QWidget *dialog);
-    static QImage iconImage(const QIcon &icon);
 };
 
 QString tst_QtDialogSetting::settingsFile()
@@ -86,11 +86,6 @@ QPushButton *tst_QtDialogSetting::aboutButton(QtDialogSetting *dialog)
 QPushButton *tst_QtDialogSetting::closeButton(QWidget *dialog)
 {
     return dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close);
-}
-
-QImage tst_QtDialogSetting::iconImage(const QIcon &icon)
-{
-    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 void tst_QtDialogSetting::uncheckedWhenNothingStored()
@@ -166,13 +161,15 @@ void tst_QtDialogSetting::buttons()
     QVERIFY(about);
     QCOMPARE(about->parentWidget(), buttonBox);
     QCOMPARE(buttonBox->buttonRole(about), QDialogButtonBox::ActionRole);
-    QCOMPARE(iconImage(about->icon()), iconImage(QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView)));
+    QCOMPARE(DialogChecks::iconImage(about->icon(), 16),
+             DialogChecks::iconImage(QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView), 16));
 
     QPushButton *close = closeButton(&dialog);
     QVERIFY(close);
     QCOMPARE(buttonBox->buttonRole(close), QDialogButtonBox::RejectRole);
     QCOMPARE(close->text(), QDialogButtonBox(QDialogButtonBox::Close).button(QDialogButtonBox::Close)->text());
-    QCOMPARE(iconImage(close->icon()), iconImage(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton)));
+    QCOMPARE(DialogChecks::iconImage(close->icon(), 16),
+             DialogChecks::iconImage(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton), 16));
 
     // Only the buttons' own clicks are connected: the box's signals lead nowhere.
     dialog.show();
@@ -243,15 +240,9 @@ void tst_QtDialogSetting::closingUntouchedStillWrites()
 void tst_QtDialogSetting::fixedSize()
 {
     QtDialogSetting dialog(nullptr);
-    QCOMPARE(dialog.layout()->sizeConstraint(), QLayout::SetFixedSize);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    const QSize size = dialog.size();
-    QCOMPARE(size, dialog.sizeHint());
-    QCOMPARE(dialog.minimumSize(), size);
-    QCOMPARE(dialog.maximumSize(), size);
-    dialog.resize(size + QSize(100, 80));
-    QCOMPARE(dialog.size(), size);
+    DialogChecks::fixedSize(dialog);
+    if (QTest::currentTestFailed())
+        return;
 
     // The preview takes its own preferred size; the dialog is built around it.
     QtSorvex *sorvex = dialog.findChild<QtSorvex *>();

@@ -49,8 +49,9 @@ void tst_QtFrameSeparator::spansFormRow()
     const QColor background = window.palette().color(QPalette::Window);
     const int middle = image.height() / 2;
     for (int x = 0; x < image.width(); ++x) {
-        QVERIFY2(QColor(image.pixel(x, middle - 1)).lightness() < background.lightness(), qPrintable(QString::number(x)));
-        QVERIFY2(QColor(image.pixel(x, middle)).lightness() >= background.lightness(), qPrintable(QString::number(x)));
+        const QByteArray column = QByteArray::number(x);
+        QVERIFY2(QColor(image.pixel(x, middle - 1)).lightness() < background.lightness(), column.constData());
+        QVERIFY2(QColor(image.pixel(x, middle)).lightness() >= background.lightness(), column.constData());
     }
 }
 
