@@ -1,0 +1,276 @@
+#include "render/QtOpenGLShaderProgram.h"
+#include "tests/render/RenderTestMain.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLShader>
+#include <QTemporaryDir>
+
+// The loader on a real context with real source files and the real log file
+// beside the executable.
+class tst_QtOpenGLShaderProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void validSourcesBindAndLeaveTheLogAlone_data();
+    void validSourcesBindAndLeaveTheLogAlone();
+    void failedStepWritesItsLog_data();
+    void failedStepWritesItsLog();
+    void secondFailureReplacesTheFirstLog();
+    void nonAsciiLogIsWrittenAsUtf8();
+    void missingSourceLeavesEmptyLog_data();
+    void missingSourceLeavesEmptyLog();
+    void unopenableLogFileIsSkipped();
+    void noCurrentContextFailsWithEmptyLog();
+    void objectNameAndParent();
+
+private:
+    QString source(const QString &name, const QByteArray &text);
+    QByteArray logBytes() const;
+    // The compile log a shader of that type and text gets on its own.
+    QByteArray compileLog(QOpenGLShader::ShaderType type, const QByteArray &text) const;
+
+    QOpenGLContext m_context;
+    QOffscreenSurface m_surface;
+    QTemporaryDir m_sources;
+    QString m_logPath;
+};
+
+namespace {
+
+const QByteArray vertexSource = "void main()\n{\n    gl_Position = ftransform();\n}\n";
+const QByteArray fragmentSource = "void main()\n{\n    gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0);\n}\n";
+const QByteArray vertexWithSyntaxError = "void main()\n{\n    gl_Position = ftransform()\n}\n";
+const QByteArray fragmentWithSyntaxError = "void main()\n{\n    gl_FragColor = vec4(1.0) +;\n}\n";
+// Compiles, but nothing defines f: the link fails.
+const QByteArray fragmentWithUndefinedFunction = "float f();\nvoid main()\n{\n    gl_FragColor = vec4(f());\n}\n";
+
+} // namespace
+
+void tst_QtOpenGLShaderProgram::initTestCase()
+{
+    m_surface.create();
+    QVERIFY(m_context.create());
+    // Data functions compile shaders too.
+    QVERIFY(m_context.makeCurrent(&m_surface));
+    m_logPath = qtApp()->logFilePath();
+    QVERIFY(m_sources.isValid());
+}
+
+void tst_QtOpenGLShaderProgram::init()
+{
+    QVERIFY(m_context.makeCurrent(&m_surface));
+    QFile::remove(m_logPath);
+    QVERIFY(!QFile::exists(m_logPath));
+}
+
+void tst_QtOpenGLShaderProgram::cleanup()
+{
+    QFile::remove(m_logPath);
+    QDir(m_logPath).removeRecursively();
+}
+
+void tst_QtOpenGLShaderProgram::cleanupTestCase()
+{
+    m_context.doneCurrent();
+}
+
+QString tst_QtOpenGLShaderProgram::source(const QString &name, const QByteArray &text)
+{
+    const QString path = m_sources.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+    return path;
+}
+
+QByteArray tst_QtOpenGLShaderProgram::logBytes() const
+{
+    QFile file(m_logPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no log file>");
+}
+
+QByteArray tst_QtOpenGLShaderProgram::compileLog(QOpenGLShader::ShaderType type, const QByteArray &text) const
+{
+    QOpenGLShader shader(type);
+    if (shader.compileSourceCode(text))
+        return QByteArray("<compiled>");
+    return shader.log().toUtf8();
+}
+
+void tst_QtOpenGLShaderProgram::validSourcesBindAndLeaveTheLogAlone_data()
+{
+    QTest::addColumn<QString>("vertexPath");
+    QTest::addColumn<QString>("fragmentPath");
+
+    QTest::newRow("files") << source(QStringLiteral("valid.vert"), vertexSource)
+                           << source(QStringLiteral("valid.frag"), fragmentSource);
+    QTest::newRow("the program's resources") << QStringLiteral(":/shader/vertex.glsl")
+                                             << QStringLiteral(":/shader/fragment.glsl");
+}
+
+void tst_QtOpenGLShaderProgram::validSourcesBindAndLeaveTheLogAlone()
+{
+    QFETCH(QString, vertexPath);
+    QFETCH(QString, fragmentPath);
+
+    // The log of an earlier failed run stays as it was.
+    const QByteArray earlier = "log of an earlier run\n";
+    {
+        QFile file(m_logPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    const QDateTime stamp = QDateTime::currentDateTimeUtc().addDays(-3);
+    {
+        QFile file(m_logPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+
+    QtOpenGLShaderProgram program(nullptr);
+    QVERIFY(program.load(vertexPath, fragmentPath));
+    QVERIFY(program.isLinked());
+    GLint current = 0;
+    m_context.functions()->glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    QCOMPARE(GLuint(current), program.programId());
+    QCOMPARE(program.shaders().size(), 2);
+
+    QCOMPARE(logBytes(), earlier);
+    QCOMPARE(QFileInfo(m_logPath).fileTime(QFileDevice::FileModificationTime).toUTC(), stamp);
+}
+
+void tst_QtOpenGLShaderProgram::failedStepWritesItsLog_data()
+{
+    QTest::addColumn<QByteArray>("vertex");
+    QTest::addColumn<QByteArray>("fragment");
+    QTest::addColumn<int>("attachedShaders");
+    QTest::addColumn<QByteArray>("expectedLog");
+
+    // A vertex failure stops before the fragment source is compiled: no
+    // shader stays attached.
+    QTest::newRow("vertex syntax error") << vertexWithSyntaxError << fragmentSource << 0
+                                         << compileLog(QOpenGLShader::Vertex, vertexWithSyntaxError);
+    QTest::newRow("fragment syntax error") << vertexSource << fragmentWithSyntaxError << 1
+                                           << compileLog(QOpenGLShader::Fragment, fragmentWithSyntaxError);
+    QTest::newRow("link error") << vertexSource << fragmentWithUndefinedFunction << 2 << QByteArray();
+}
+
+void tst_QtOpenGLShaderProgram::failedStepWritesItsLog()
+{
+    QFETCH(QByteArray, vertex);
+    QFETCH(QByteArray, fragment);
+    QFETCH(int, attachedShaders);
+    QFETCH(QByteArray, expectedLog);
+
+    QtOpenGLShaderProgram program(nullptr);
+    QVERIFY(!program.load(source(QStringLiteral("a.vert"), vertex), source(QStringLiteral("a.frag"), fragment)));
+    QCOMPARE(program.shaders().size(), attachedShaders);
+
+    const QByteArray written = logBytes();
+    QVERIFY(!written.isEmpty());
+    // The link log comes from the program alone; compile logs are checked
+    // against the shader compiled on its own.
+    QCOMPARE(written, expectedLog.isEmpty() ? program.log().toUtf8() : expectedLog);
+    QVERIFY(!written.startsWith("<"));
+}
+
+void tst_QtOpenGLShaderProgram::secondFailureReplacesTheFirstLog()
+{
+    QtOpenGLShaderProgram first(nullptr);
+    // A long log first, then a short one: the file is truncated, not overwritten in place.
+    QByteArray manyErrors;
+    for (int k = 0; k < 20; ++k)
+        manyErrors += "float x" + QByteArray::number(k) + " = undefined_" + QByteArray::number(k) + ";\n";
+    QVERIFY(!first.load(source(QStringLiteral("first.vert"), manyErrors + vertexSource),
+                        source(QStringLiteral("first.frag"), fragmentSource)));
+    const QByteArray firstLog = logBytes();
+
+    QtOpenGLShaderProgram second(nullptr);
+    QVERIFY(!second.load(source(QStringLiteral("second.vert"), vertexSource),
+                         source(QStringLiteral("second.frag"), fragmentWithSyntaxError)));
+    const QByteArray secondLog = compileLog(QOpenGLShader::Fragment, fragmentWithSyntaxError);
+    QVERIFY(firstLog.size() > secondLog.size());
+    QCOMPARE(logBytes(), secondLog);
+}
+
+void tst_QtOpenGLShaderProgram::nonAsciiLogIsWrittenAsUtf8()
+{
+    const QByteArray text = QString::fromUtf8("#error Grüße aus Kelvane\nvoid main()\n{\n}\n").toUtf8();
+    QtOpenGLShaderProgram program(nullptr);
+    QVERIFY(!program.load(source(QStringLiteral("utf8.vert"), text), source(QStringLiteral("utf8.frag"), fragmentSource)));
+
+    const QByteArray written = logBytes();
+    QCOMPARE(written, program.log().toUtf8());
+    QCOMPARE(written, compileLog(QOpenGLShader::Vertex, text));
+    // Every character outside ASCII takes more than one byte.
+    QVERIFY(std::any_of(written.cbegin(), written.cend(), [](char c) { return uchar(c) >= 0x80; }));
+    QVERIFY(written.size() > program.log().size());
+}
+
+void tst_QtOpenGLShaderProgram::missingSourceLeavesEmptyLog_data()
+{
+    QTest::addColumn<bool>("vertexMissing");
+
+    QTest::newRow("vertex") << true;
+    QTest::newRow("fragment") << false;
+}
+
+void tst_QtOpenGLShaderProgram::missingSourceLeavesEmptyLog()
+{
+    QFETCH(bool, vertexMissing);
+
+    {
+        QFile file(m_logPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("log of an earlier run\n");
+    }
+    const QString missing = m_sources.filePath(QStringLiteral("missing.glsl"));
+    const QString vertex = source(QStringLiteral("present.vert"), vertexSource);
+    const QString fragment = source(QStringLiteral("present.frag"), fragmentSource);
+
+    QtOpenGLShaderProgram program(nullptr);
+    QVERIFY(!program.load(vertexMissing ? missing : vertex, vertexMissing ? fragment : missing));
+    QVERIFY(QFile::exists(m_logPath));
+    QCOMPARE(QFileInfo(m_logPath).size(), qint64(0));
+}
+
+void tst_QtOpenGLShaderProgram::unopenableLogFileIsSkipped()
+{
+    // A directory where the log file would go cannot be opened for writing.
+    QVERIFY(QDir().mkpath(m_logPath));
+    QtOpenGLShaderProgram program(nullptr);
+    QVERIFY(!program.load(source(QStringLiteral("b.vert"), vertexWithSyntaxError),
+                          source(QStringLiteral("b.frag"), fragmentSource)));
+    QVERIFY(QFileInfo(m_logPath).isDir());
+    QVERIFY(QDir(m_logPath).isEmpty());
+}
+
+void tst_QtOpenGLShaderProgram::noCurrentContextFailsWithEmptyLog()
+{
+    m_context.doneCurrent();
+    QtOpenGLShaderProgram program(nullptr);
+    QVERIFY(!program.load(source(QStringLiteral("c.vert"), vertexSource), source(QStringLiteral("c.frag"), fragmentSource)));
+    QVERIFY(QFile::exists(m_logPath));
+    QCOMPARE(QFileInfo(m_logPath).size(), qint64(0));
+}
+
+void tst_QtOpenGLShaderProgram::objectNameAndParent()
+{
+    QObject owner;
+    QtOpenGLShaderProgram *program = new QtOpenGLShaderProgram(&owner);
+    QCOMPARE(program->objectName(), QStringLiteral("QtOpenGLShaderProgram"));
+    QCOMPARE(program->parent(), &owner);
+    QVERIFY(program->inherits("QOpenGLShaderProgram"));
+    QCOMPARE(program->metaObject()->className(), "QtOpenGLShaderProgram");
+}
+
+KELVANE_RENDER_TEST_MAIN(tst_QtOpenGLShaderProgram)
+#include "tst_qtopenglshaderprogram.moc"
