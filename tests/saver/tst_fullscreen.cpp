@@ -25,6 +25,7 @@ private:
     bool xdotool(const QStringList &arguments);
     QVector<xcb_window_t> saverWindows(const XcbClient &client, int count);
 
+    std::unique_ptr<XcbClient> m_client;
     QByteArray m_display;
     std::unique_ptr<QProcess> m_nestedServer;
     std::unique_ptr<QProcess> m_windowManager;
@@ -82,6 +83,10 @@ void tst_FullScreen::initTestCase()
 {
     QVERIFY2(QFileInfo(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY"))).isExecutable(),
              "KELVANE_BINARY must name the built program");
+    // One connection for the whole run: an X server that loses its last
+    // client resets, and refuses connections for a moment while it does.
+    m_client.reset(new XcbClient);
+    QVERIFY(m_client->isConnected());
 }
 
 void tst_FullScreen::cleanup()
@@ -166,8 +171,7 @@ QVector<xcb_window_t> tst_FullScreen::saverWindows(const XcbClient &client, int 
 
 void tst_FullScreen::oneScreen()
 {
-    XcbClient client;
-    QVERIFY(client.isConnected());
+    const XcbClient &client = *m_client;
     // The server's own pointer is visible, so the check below can tell.
     QVERIFY(!client.cursorIsBlank());
 

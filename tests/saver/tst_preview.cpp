@@ -1,0 +1,180 @@
+#include "XcbClient.h"
+
+#include <QtTest>
+
+#include <memory>
+
+// The preview as the host starts it (kelvane /p <window>), inside a window
+// that the test makes and destroys with an X connection of its own.
+class tst_Preview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void embedsAndDraws();
+    void keepsItsSizeWhenTheHostResizes();
+    void endsWhenTheHostIsDestroyed();
+    void missingHost_data();
+    void missingHost();
+
+private:
+    void startPreview(const QString &host);
+    xcb_window_t embeddedPreview() const;
+
+    std::unique_ptr<XcbClient> m_client;
+    xcb_window_t m_host;
+    std::unique_ptr<QProcess> m_preview;
+};
+
+namespace {
+
+// The host's background; the preview covers all of it.
+constexpr QRgb hostColour = 0xff00ff;
+const QRect hostGeometry(10, 20, 152, 112);
+// Starting the program and drawing its first frames on software GL.
+constexpr int startTimeout = 20000;
+
+bool showsRain(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qGreen(pixel) > 64 && qGreen(pixel) > qRed(pixel) && qGreen(pixel) > qBlue(pixel))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool showsHostColour(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xffffff) == hostColour)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void tst_Preview::initTestCase()
+{
+    QVERIFY2(QFileInfo(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY"))).isExecutable(),
+             "KELVANE_BINARY must name the built program");
+    // One connection for the whole run: an X server that loses its last
+    // client resets, and refuses connections for a moment while it does.
+    m_client.reset(new XcbClient);
+    QVERIFY(m_client->isConnected());
+    m_client->watchRootMaps();
+}
+
+void tst_Preview::init()
+{
+    m_host = m_client->createWindow(hostGeometry, hostColour);
+    m_client->takeRootMaps();
+}
+
+void tst_Preview::cleanup()
+{
+    if (m_preview) {
+        m_preview->kill();
+        m_preview->waitForFinished();
+    }
+    m_preview.reset();
+    m_client->destroyWindow(m_host);
+}
+
+void tst_Preview::startPreview(const QString &host)
+{
+    m_preview.reset(new QProcess);
+    m_preview->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_preview->start(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY")), { QStringLiteral("/p"), host });
+}
+
+// The host's one child, once it is on screen; none after a timeout.
+xcb_window_t tst_Preview::embeddedPreview() const
+{
+    const bool shown = QTest::qWaitFor(
+        [this] {
+            const QVector<xcb_window_t> children = m_client->children(m_host);
+            return children.size() == 1 && m_client->isViewable(children.first());
+        },
+        startTimeout);
+    return shown ? m_client->children(m_host).first() : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+void tst_Preview::embedsAndDraws()
+{
+    startPreview(QString::number(m_host));
+    const xcb_window_t preview = embeddedPreview();
+    QVERIFY(preview != XCB_WINDOW_NONE);
+    QCOMPARE(m_client->geometry(preview), QRect(0, 0, 152, 112));
+
+    QImage image;
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(image = m_client->grab(m_host)), startTimeout);
+    QCOMPARE(image.size(), hostGeometry.size());
+    QVERIFY(!showsHostColour(image));
+    // It never appeared anywhere but inside the host.
+    QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
+}
+
+void tst_Preview::keepsItsSizeWhenTheHostResizes()
+{
+    startPreview(QString::number(m_host));
+    const xcb_window_t preview = embeddedPreview();
+    QVERIFY(preview != XCB_WINDOW_NONE);
+
+    m_client->resizeWindow(m_host, QSize(200, 150));
+    // A new frame after the resize shows that the program has seen it.
+    const QImage before = m_client->grab(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->grab(preview) != before, startTimeout);
+    QCOMPARE(m_client->geometry(preview), QRect(0, 0, 152, 112));
+    QCOMPARE(m_preview->state(), QProcess::Running);
+}
+
+void tst_Preview::endsWhenTheHostIsDestroyed()
+{
+    startPreview(QString::number(m_host));
+    QVERIFY(embeddedPreview() != XCB_WINDOW_NONE);
+
+    QElapsedTimer clock;
+    clock.start();
+    m_client->destroyWindow(m_host);
+    // The host is looked for once a second.
+    QVERIFY(m_preview->waitForFinished(2500));
+    qInfo("ended %lld ms after the host", clock.elapsed());
+    QCOMPARE(m_preview->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_preview->exitCode(), 0);
+}
+
+void tst_Preview::missingHost_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("0") << QStringLiteral("0");
+    QTest::newRow("not a number") << QStringLiteral("abc");
+    QTest::newRow("destroyed window") << QStringLiteral("destroyed");
+}
+
+void tst_Preview::missingHost()
+{
+    QFETCH(QString, host);
+    if (host == QLatin1String("destroyed")) {
+        host = QString::number(m_host);
+        m_client->destroyWindow(m_host);
+    }
+
+    startPreview(host);
+    QVERIFY(m_preview->waitForFinished(10000));
+    QCOMPARE(m_preview->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_preview->exitCode(), 0);
+    // Not even for a moment was there a window of its own on screen.
+    QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
+}
+
+QTEST_GUILESS_MAIN(tst_Preview)
+#include "tst_preview.moc"

@@ -1,0 +1,82 @@
+#include "XcbClient.h"
+#include "app/QtApplication.h"
+#include "saver/Preview.h"
+
+#include <QtTest>
+
+// The preview object itself, in this process, with host windows made on a
+// separate X connection as another program would.
+class tst_PreviewWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void hostCheckStartsWithTheFirstShow();
+    void hostThatIsNoWindow_data();
+    void hostThatIsNoWindow();
+
+private:
+    XcbClient m_client;
+};
+
+void tst_PreviewWindow::initTestCase()
+{
+    QVERIFY(m_client.isConnected());
+}
+
+void tst_PreviewWindow::hostCheckStartsWithTheFirstShow()
+{
+    const xcb_window_t host = m_client.createWindow(QRect(0, 0, 152, 112), 0x0000ff);
+    Preview preview(host, nullptr);
+    QCOMPARE(preview.objectName(), QStringLiteral("Preview"));
+    QCOMPARE(m_client.parent(xcb_window_t(preview.winId())), host);
+    QCOMPARE(preview.geometry(), QRect(0, 0, 152, 112));
+
+    auto *hostCheck = preview.findChild<QTimer *>();
+    QVERIFY(hostCheck);
+    QVERIFY(!hostCheck->isActive());
+
+    preview.show();
+    QTRY_VERIFY(hostCheck->isActive());
+    QCOMPARE(hostCheck->interval(), 1000);
+    QVERIFY(!hostCheck->isSingleShot());
+}
+
+void tst_PreviewWindow::hostThatIsNoWindow_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("pixmap") << QStringLiteral("pixmap");
+    QTest::newRow("destroyed window") << QStringLiteral("destroyed");
+    QTest::newRow("none") << QStringLiteral("none");
+}
+
+void tst_PreviewWindow::hostThatIsNoWindow()
+{
+    QFETCH(QString, host);
+    xcb_window_t handle = XCB_WINDOW_NONE;
+    if (host == QLatin1String("pixmap")) {
+        handle = m_client.createPixmap();
+    } else if (host == QLatin1String("destroyed")) {
+        handle = m_client.createWindow(QRect(0, 0, 152, 112), 0x0000ff);
+        m_client.destroyWindow(handle);
+    }
+
+    Preview preview(handle, nullptr);
+    const xcb_window_t window = xcb_window_t(preview.winId());
+    QCOMPARE(m_client.parent(window), m_client.root());
+
+    preview.show();
+    QTRY_VERIFY(!preview.isVisible());
+    QVERIFY(!m_client.isViewable(window));
+}
+
+int main(int argc, char *argv[])
+{
+    QtApplication application(argc, argv);
+    tst_PreviewWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_previewwindow.moc"
