@@ -1,0 +1,55 @@
+#include "tests/render/RecordingSorvex.h"
+
+RecordingSorvex::RecordingSorvex(QWidget *parent)
+    : QtSorvex(parent, Qt::WindowFlags())
+{
+    setObjectName(QStringLiteral("RecordingSorvex"));
+    clock.start();
+}
+
+void RecordingSorvex::initializeGL()
+{
+    initializeStarted = clock.elapsed();
+    QtSorvex::initializeGL();
+}
+
+void RecordingSorvex::resizeGL(int w, int h)
+{
+    QtSorvex::resizeGL(w, h);
+    resizeViewports += viewport();
+}
+
+void RecordingSorvex::paintGL()
+{
+    Frame frame;
+    frame.clockBefore = clock.elapsed();
+    QtSorvex::paintGL();
+
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    GLfloat resolution[2] = { -1, -1 };
+    GLfloat time = -1;
+    glGetUniformfv(GLuint(program), glGetUniformLocation(GLuint(program), "iResolution"), resolution);
+    glGetUniformfv(GLuint(program), glGetUniformLocation(GLuint(program), "iTime"), &time);
+    frame.resolution = QVector2D(resolution[0], resolution[1]);
+    frame.time = time;
+    frame.viewport = viewport();
+    frame.projection = matrix(GL_PROJECTION_MATRIX);
+    frame.modelview = matrix(GL_MODELVIEW_MATRIX);
+    glGetIntegerv(GL_MATRIX_MODE, &frame.matrixMode);
+    frames += frame;
+}
+
+QRect RecordingSorvex::viewport()
+{
+    GLint box[4] = {};
+    glGetIntegerv(GL_VIEWPORT, box);
+    return QRect(box[0], box[1], box[2], box[3]);
+}
+
+QVector<float> RecordingSorvex::matrix(GLenum which)
+{
+    QVector<float> values(16);
+    glGetFloatv(which, values.data());
+    return values;
+}

@@ -1,0 +1,123 @@
+#include "tests/render/RecordingSorvex.h"
+
+#include "app/QtApplication.h"
+
+#include <QScreen>
+#include <QtTest>
+
+// The rain view as a real window on the test's X screen (1920 x 1080 at a
+// forced 96 dpi), with the OpenGL state it leaves read back after each step.
+class tst_QtSorvex : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void identity();
+    void sizeHintsFollowTheScreen();
+    void timerDrivesFramesAndTimeFollowsTheClock();
+    void resolutionViewportAndProjectionFollowTheSize();
+};
+
+namespace {
+
+const QVector<float> orthographic { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1 };
+const QVector<float> identityMatrix { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+
+} // namespace
+
+void tst_QtSorvex::initTestCase()
+{
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
+}
+
+void tst_QtSorvex::identity()
+{
+    QtSorvex view(nullptr, Qt::WindowFlags());
+    QCOMPARE(view.objectName(), QStringLiteral("QtSorvex"));
+    QCOMPARE(view.metaObject()->className(), "QtSorvex");
+    QCOMPARE(view.qt_metacast("QtSorvex"), static_cast<void *>(&view));
+    QCOMPARE(view.qt_metacast("QOpenGLFunctions"), static_cast<void *>(static_cast<QOpenGLFunctions *>(&view)));
+    QCOMPARE(view.format().samples(), 4);
+}
+
+void tst_QtSorvex::sizeHintsFollowTheScreen()
+{
+    QtSorvex view(nullptr, Qt::WindowFlags());
+    QCOMPARE(view.logicalDpiX(), 96);
+    QCOMPARE(view.logicalDpiY(), 96);
+    // One logical inch high with the screen's aspect, whatever the view's size.
+    view.resize(500, 50);
+    // Asked as layouts ask.
+    const QWidget &widget = view;
+    QCOMPARE(widget.minimumSizeHint(), QSize(170, 96));
+    QCOMPARE(widget.sizeHint(), QSize(340, 192));
+}
+
+void tst_QtSorvex::timerDrivesFramesAndTimeFollowsTheClock()
+{
+    RecordingSorvex view;
+    view.resize(64, 36);
+    view.show();
+    // Nothing but the view's own timer asks for these frames.
+    QTRY_VERIFY_WITH_TIMEOUT(view.frames.size() >= 6, 20000);
+    view.hide();
+
+    const RecordingSorvex::Frame &first = view.frames.first();
+    QVERIFY(view.initializeStarted >= 0);
+    // The clock starts inside initializeGL, before the shaders are built: the
+    // first frame's time already holds the build.
+    const qint64 sinceInitialize = first.clockBefore - view.initializeStarted;
+    QVERIFY2(first.time * 1000 <= sinceInitialize + 1, qPrintable(QString::number(first.time)));
+    QVERIFY2(first.time * 1000 >= sinceInitialize - 20, qPrintable(QString::number(first.time)));
+
+    for (const RecordingSorvex::Frame &frame : qAsConst(view.frames)) {
+        // Whole milliseconds times the single-precision 0.001: 1500 ms would
+        // give 1.5000001.
+        const qint64 milliseconds = qRound64(double(frame.time) * 1000.0);
+        QCOMPARE(frame.time, float(milliseconds) * 0.001f);
+        // Wall-clock time, whatever the frame rate.
+        const double elapsed = (frame.time - first.time) * 1000.0;
+        QVERIFY2(qAbs(elapsed - double(frame.clockBefore - first.clockBefore)) <= 20,
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(elapsed).arg(frame.clockBefore - first.clockBefore)));
+        QCOMPARE(frame.resolution, QVector2D(64, 36));
+    }
+}
+
+void tst_QtSorvex::resolutionViewportAndProjectionFollowTheSize()
+{
+    RecordingSorvex view;
+    view.resize(800, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY_WITH_TIMEOUT(!view.frames.isEmpty(), 20000);
+
+    const RecordingSorvex::Frame before = view.frames.last();
+    QCOMPARE(before.resolution, QVector2D(800.0f, 600.0f));
+    QCOMPARE(before.viewport, QRect(0, 0, 800, 600));
+    QCOMPARE(before.projection, orthographic);
+    QCOMPARE(before.modelview, identityMatrix);
+    QCOMPARE(before.matrixMode, GLint(GL_MODELVIEW));
+    QCOMPARE(view.resizeViewports.last(), QRect(0, 0, 800, 600));
+
+    view.resize(1024, 768);
+    QTRY_VERIFY_WITH_TIMEOUT(view.frames.last().resolution != before.resolution, 20000);
+    view.hide();
+    const RecordingSorvex::Frame after = view.frames.last();
+    QCOMPARE(after.resolution, QVector2D(1024.0f, 768.0f));
+    QCOMPARE(after.viewport, QRect(0, 0, 1024, 768));
+    QCOMPARE(after.projection, orthographic);
+    QCOMPARE(view.resizeViewports.last(), QRect(0, 0, 1024, 768));
+}
+
+int main(int argc, char **argv)
+{
+    // A known logical resolution for the size hints.
+    qputenv("QT_FONT_DPI", "96");
+    QtApplication application(argc, argv);
+    tst_QtSorvex test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_qtsorvex.moc"
