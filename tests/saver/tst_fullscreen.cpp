@@ -23,6 +23,7 @@ private:
     bool startWindowManager(const XcbClient &client);
     void startSaver();
     bool xdotool(const QStringList &arguments);
+    QProcessEnvironment environment() const;
     QVector<xcb_window_t> saverWindows(const XcbClient &client, int count);
 
     std::unique_ptr<XcbClient> m_client;
@@ -121,9 +122,7 @@ bool tst_FullScreen::startNestedDisplay(int screens)
 bool tst_FullScreen::startWindowManager(const XcbClient &client)
 {
     m_windowManager.reset(new QProcess);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
-    m_windowManager->setProcessEnvironment(environment);
+    m_windowManager->setProcessEnvironment(environment());
     m_windowManager->setStandardOutputFile(QProcess::nullDevice());
     m_windowManager->setStandardErrorFile(QProcess::nullDevice());
     m_windowManager->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
@@ -136,24 +135,25 @@ void tst_FullScreen::startSaver()
 {
     m_saver.reset(new QProcess);
     m_saver->setProcessChannelMode(QProcess::ForwardedChannels);
-    if (!m_display.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
-        m_saver->setProcessEnvironment(environment);
-    }
+    m_saver->setProcessEnvironment(environment());
     m_saver->start(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY")), { QStringLiteral("/s") });
 }
 
 bool tst_FullScreen::xdotool(const QStringList &arguments)
 {
     QProcess process;
-    if (!m_display.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
-        process.setProcessEnvironment(environment);
-    }
+    process.setProcessEnvironment(environment());
     process.start(QStringLiteral("xdotool"), arguments);
     return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+// The test's environment, on the nested display once there is one.
+QProcessEnvironment tst_FullScreen::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!m_display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+    return environment;
 }
 
 // The saver's windows once count of them are on screen; none after a timeout.
