@@ -1,0 +1,182 @@
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The headless renderer as users run it, and the pictures it makes.
+class tst_KelvaneRender : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void usageSaysItNeedsAnXDisplay();
+    void badArgumentsShowUsage_data();
+    void badArgumentsShowUsage();
+    void frames_data();
+    void frames();
+    void printedPixelMatchesTheImage();
+
+private:
+    struct Run {
+        int exitCode;
+        QByteArray out;
+        QByteArray err;
+    };
+    Run run(const QStringList &arguments);
+    QString outputPath(const QString &name) const;
+
+    QTemporaryDir m_dir;
+};
+
+void tst_KelvaneRender::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QFileInfo(QStringLiteral(KELVANE_RENDER_BINARY)).isExecutable());
+}
+
+tst_KelvaneRender::Run tst_KelvaneRender::run(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(KELVANE_RENDER_BINARY), arguments);
+    const bool finished = process.waitForFinished(60000);
+    return Run { finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                 process.readAllStandardOutput(), process.readAllStandardError() };
+}
+
+QString tst_KelvaneRender::outputPath(const QString &name) const
+{
+    return m_dir.filePath(name);
+}
+
+void tst_KelvaneRender::usageSaysItNeedsAnXDisplay()
+{
+    const Run result = run({ QStringLiteral("--help") });
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out.contains("X display"));
+    QVERIFY(result.out.contains("Xvfb"));
+    QVERIFY(result.out.contains("--pixel"));
+}
+
+void tst_KelvaneRender::badArgumentsShowUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    const QString png = QStringLiteral("never.png");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("zero width") << QStringList { QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("1"), png };
+    QTest::newRow("time not a number") << QStringList { QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("soon"), png };
+    QTest::newRow("nothing to write") << QStringList { QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("1") };
+    QTest::newRow("pixel outside") << QStringList { QStringLiteral("--pixel"), QStringLiteral("10,0"), QStringLiteral("10"),
+                                                    QStringLiteral("10"), QStringLiteral("1") };
+    QTest::newRow("pixel malformed") << QStringList { QStringLiteral("--pixel"), QStringLiteral("3"), QStringLiteral("10"),
+                                                      QStringLiteral("10"), QStringLiteral("1") };
+}
+
+void tst_KelvaneRender::badArgumentsShowUsage()
+{
+    QFETCH(QStringList, arguments);
+
+    for (QString &argument : arguments) {
+        if (argument.endsWith(QLatin1String(".png")))
+            argument = outputPath(argument);
+    }
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.err.contains("Usage:"));
+    QVERIFY(result.out.isEmpty());
+    QVERIFY(!QFile::exists(outputPath(QStringLiteral("never.png"))));
+}
+
+void tst_KelvaneRender::frames_data()
+{
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<bool>("lookingDownAStreet");
+
+    QTest::newRow("0 s") << QStringLiteral("0") << true;
+    QTest::newRow("52.5 s, looking down") << QStringLiteral("52.5") << true;
+    QTest::newRow("200 s, looking aside") << QStringLiteral("200") << false;
+}
+
+void tst_KelvaneRender::frames()
+{
+    QFETCH(QString, time);
+    QFETCH(bool, lookingDownAStreet);
+
+    const QString path = outputPath(QStringLiteral("frame-%1.png").arg(time));
+    const Run result = run({ QStringLiteral("320"), QStringLiteral("180"), time, path });
+    QCOMPARE(result.exitCode, 0);
+    QImage image(path);
+    QCOMPARE(image.size(), QSize(320, 180));
+    image = image.convertToFormat(QImage::Format_ARGB32);
+
+    int pale = 0;
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const QString where = QStringLiteral("%1, %2: %3").arg(x).arg(y).arg(pixel, 8, 16);
+            QVERIFY2(qAlpha(pixel) == 255, qPrintable(where));
+            // Heads (0.67, 1, 0.82) and tails (0.25, 0.8, 0.4), dimmed and
+            // blended over black: always green first, its hue between the two.
+            const double r = qRed(pixel);
+            const double g = qGreen(pixel);
+            const double b = qBlue(pixel);
+            QVERIFY2(r <= 0.67 * g + 1.5 && r >= 0.3125 * g - 1.5, qPrintable(where));
+            QVERIFY2(b <= 0.82 * g + 1.5 && b >= 0.5 * g - 1.5, qPrintable(where));
+            if (g >= 128) {
+                pale += r >= 0.6 * g ? 1 : 0;
+                green += r <= 0.35 * g ? 1 : 0;
+            }
+        }
+    }
+    QVERIFY2(pale > 0, "no pale head glyph");
+    QVERIFY2(green > pale, "tails should outnumber heads");
+
+    // The street ahead holds no rain as far as a ray reaches.
+    if (lookingDownAStreet) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 157; x <= 162; ++x)
+                QVERIFY2(image.pixel(x, y) == qRgb(0, 0, 0), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+        }
+    }
+}
+
+void tst_KelvaneRender::printedPixelMatchesTheImage()
+{
+    const QString first = outputPath(QStringLiteral("first.png"));
+    QCOMPARE(run({ QStringLiteral("160"), QStringLiteral("90"), QStringLiteral("7.5"), first }).exitCode, 0);
+    const QImage image = QImage(first).convertToFormat(QImage::Format_ARGB32);
+    QPoint brightest;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGreen(image.pixel(x, y)) > qGreen(image.pixel(brightest)))
+                brightest = QPoint(x, y);
+        }
+    }
+    QVERIFY(qGreen(image.pixel(brightest)) > 100);
+
+    const QString second = outputPath(QStringLiteral("second.png"));
+    const Run result = run({ QStringLiteral("--pixel"), QStringLiteral("%1,%2").arg(brightest.x()).arg(brightest.y()),
+                             QStringLiteral("160"), QStringLiteral("90"), QStringLiteral("7.5"), second });
+    QCOMPARE(result.exitCode, 0);
+    // The same time gives the same picture.
+    QCOMPARE(QImage(second).convertToFormat(QImage::Format_ARGB32), image);
+
+    const QList<QByteArray> fields = result.out.trimmed().split(' ');
+    QCOMPARE(fields.size(), 4);
+    QVector<float> colour;
+    for (const QByteArray &field : fields) {
+        bool ok = false;
+        colour += field.toFloat(&ok);
+        QVERIFY(ok);
+    }
+    const QRgb pixel = image.pixel(brightest);
+    QCOMPARE(qRound(colour[0] * 255), qRed(pixel));
+    QCOMPARE(qRound(colour[1] * 255), qGreen(pixel));
+    QCOMPARE(qRound(colour[2] * 255), qBlue(pixel));
+    QCOMPARE(colour[3], 1.0f);
+}
+
+QTEST_GUILESS_MAIN(tst_KelvaneRender)
+#include "tst_kelvanerender.moc"
