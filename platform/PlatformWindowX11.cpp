@@ -20,8 +20,9 @@ namespace {
 bool requestFailed(xcb_connection_t *connection, xcb_void_cookie_t cookie)
 {
     xcb_generic_error_t *error = xcb_request_check(connection, cookie);
+    const bool failed = error != nullptr;
     std::free(error);
-    return error != nullptr;
+    return failed;
 }
 
 } // namespace
@@ -45,7 +46,7 @@ struct HostWindow::Private
 
 HostWindow::Private::Private(NativeWindow handle)
     : connection(xcb_connect(nullptr, nullptr))
-    // X11 ids are 29-bit; anything wider names no window.
+    // X11 ids fit in 32 bits; anything wider names no window.
     , host(handle <= 0xFFFFFFFFu ? xcb_window_t(handle) : xcb_window_t(XCB_WINDOW_NONE))
     , checking(false)
     , checkSequence(0)
