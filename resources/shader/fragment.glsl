@@ -254,12 +254,10 @@ vec3 rain(vec3 ro3, vec3 rd3, float time)
         for (int j = 0; j < 2; j++) {
             int zcell_j = zcell + j * int(cell_shift.z);
 
+            // The strip's axis; its length and height only matter once the
+            // ray passes close to the axis.
             vec4 cell_hash = hash4(vec3(vec2(cell), float(zcell_j)));
-            float chars_count = cell_hash.w * (STRIP_CHARS_MAX - STRIP_CHARS_MIN) + STRIP_CHARS_MIN;
-            float target_length = chars_count * STRIP_CHAR_HEIGHT;
             float target_rad = STRIP_CHAR_WIDTH / 2.0;
-            float target_z = (float(zcell_j) * ZCELL_SIZE + z_shift)
-                + cell_hash.z * (ZCELL_SIZE - target_length);
             vec2 target = vec2(cell) * XYCELL_SIZE + target_rad
                 + cell_hash.xy * (XYCELL_SIZE - target_rad * 2.0);
 
@@ -275,6 +273,11 @@ vec3 rain(vec3 ro3, vec3 rd3, float time)
             if (!(abs(u) < target_rad))
                 continue;
             u = (u / target_rad + 1.0) / 2.0;
+
+            float chars_count = cell_hash.w * (STRIP_CHARS_MAX - STRIP_CHARS_MIN) + STRIP_CHARS_MIN;
+            float target_length = chars_count * STRIP_CHAR_HEIGHT;
+            float target_z = (float(zcell_j) * ZCELL_SIZE + z_shift)
+                + cell_hash.z * (ZCELL_SIZE - target_length);
 
             float z = ro3.z + rd3.z * tmin / t3_to_t2;
             float v = (z - target_z) / target_length;

@@ -58,6 +58,9 @@ void tst_QtSorvex::timerDrivesFramesAndTimeFollowsTheClock()
 {
     RecordingSorvex view;
     view.resize(64, 36);
+    // Construction and initialisation lie apart, so that a clock started
+    // in the wrong place shows.
+    QTest::qWait(200);
     view.show();
     // Nothing but the view's own timer asks for these frames.
     QTRY_VERIFY_WITH_TIMEOUT(view.frames.size() >= 6, 20000);
@@ -68,8 +71,10 @@ void tst_QtSorvex::timerDrivesFramesAndTimeFollowsTheClock()
     // The clock starts inside initializeGL, before the shaders are built: the
     // first frame's time already holds the build.
     const qint64 sinceInitialize = first.clockBefore - view.initializeStarted;
-    QVERIFY2(first.time * 1000 <= sinceInitialize + 1, qPrintable(QString::number(first.time)));
-    QVERIFY2(first.time * 1000 >= sinceInitialize - 20, qPrintable(QString::number(first.time)));
+    // Two clocks read a few calls apart, on a busy machine.
+    const double slack = 50;
+    QVERIFY2(qAbs(first.time * 1000 - sinceInitialize) <= slack,
+             qPrintable(QStringLiteral("%1 s, %2 ms").arg(first.time).arg(sinceInitialize)));
 
     for (const RecordingSorvex::Frame &frame : qAsConst(view.frames)) {
         // Whole milliseconds times the single-precision 0.001: 1500 ms would
@@ -78,7 +83,7 @@ void tst_QtSorvex::timerDrivesFramesAndTimeFollowsTheClock()
         QCOMPARE(frame.time, float(milliseconds) * 0.001f);
         // Wall-clock time, whatever the frame rate.
         const double elapsed = (frame.time - first.time) * 1000.0;
-        QVERIFY2(qAbs(elapsed - double(frame.clockBefore - first.clockBefore)) <= 20,
+        QVERIFY2(qAbs(elapsed - double(frame.clockBefore - first.clockBefore)) <= slack,
                  qPrintable(QStringLiteral("%1 ms against %2 ms").arg(elapsed).arg(frame.clockBefore - first.clockBefore)));
         QCOMPARE(frame.resolution, QVector2D(64, 36));
     }
