@@ -5,12 +5,16 @@
 #include <QtTest>
 
 // Like QTEST_MAIN, with the program's own application object: the shader
-// loader writes its log through it.
-#define KELVANE_RENDER_TEST_MAIN(TestObject)                                                                 \
+// loader writes its log through it. setUp runs before the application
+// exists, for environment the toolkit reads at start-up.
+#define KELVANE_RENDER_TEST_MAIN_WITH(TestObject, setUp)                                                     \
     int main(int argc, char **argv)                                                                          \
     {                                                                                                        \
+        setUp;                                                                                               \
         QtApplication application(argc, argv);                                                               \
         TestObject test;                                                                                     \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&test, argc, argv);                                                              \
     }
+
+#define KELVANE_RENDER_TEST_MAIN(TestObject) KELVANE_RENDER_TEST_MAIN_WITH(TestObject, (void)0)

@@ -1,9 +1,7 @@
 #include "tests/render/RecordingSorvex.h"
-
-#include "app/QtApplication.h"
+#include "tests/render/RenderTestMain.h"
 
 #include <QScreen>
-#include <QtTest>
 
 // The rain view as a real window on the test's X screen (1920 x 1080 at a
 // forced 96 dpi), with the OpenGL state it leaves read back after each step.
@@ -115,14 +113,7 @@ void tst_QtSorvex::resolutionViewportAndProjectionFollowTheSize()
     QCOMPARE(view.resizeViewports.last(), QRect(0, 0, 1024, 768));
 }
 
-int main(int argc, char **argv)
-{
-    // A known logical resolution for the size hints.
-    qputenv("QT_FONT_DPI", "96");
-    QtApplication application(argc, argv);
-    tst_QtSorvex test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+// A known logical resolution for the size hints.
+KELVANE_RENDER_TEST_MAIN_WITH(tst_QtSorvex, qputenv("QT_FONT_DPI", "96"))
 
 #include "tst_qtsorvex.moc"

@@ -1,8 +1,5 @@
 #include "tests/render/RecordingSorvex.h"
-
-#include "app/QtApplication.h"
-
-#include <QtTest>
+#include "tests/render/RenderTestMain.h"
 
 // The rain view with every widget unit two pixels wide: the shader must see
 // the framebuffer's pixels, so that the picture fills the view.
@@ -44,13 +41,6 @@ void tst_QtSorvexHighDpi::resolutionInFramebufferPixels()
     QVERIFY(litRight > 100);
 }
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_SCALE_FACTOR", "2");
-    QtApplication application(argc, argv);
-    tst_QtSorvexHighDpi test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+KELVANE_RENDER_TEST_MAIN_WITH(tst_QtSorvexHighDpi, qputenv("QT_SCALE_FACTOR", "2"))
 
 #include "tst_qtsorvexhighdpi.moc"
