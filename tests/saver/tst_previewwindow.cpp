@@ -23,6 +23,7 @@ private:
 void tst_PreviewWindow::initTestCase()
 {
     QVERIFY(m_client.isConnected());
+    m_client.watchRootMaps();
 }
 
 void tst_PreviewWindow::hostCheckStartsWithTheFirstShow()
@@ -65,10 +66,12 @@ void tst_PreviewWindow::hostThatIsNoWindow()
     Preview preview(handle, nullptr);
     const xcb_window_t window = xcb_window_t(preview.winId());
     QCOMPARE(m_client.parent(window), m_client.root());
+    m_client.takeRootMaps();
 
     preview.show();
     QTRY_VERIFY(!preview.isVisible());
-    QVERIFY(!m_client.isViewable(window));
+    // Not even for a moment was it a window of its own on screen.
+    QCOMPARE(m_client.takeRootMaps(), QVector<xcb_window_t>());
 }
 
 int main(int argc, char *argv[])
