@@ -244,7 +244,7 @@ vec3 rain(vec3 ro3, vec3 rd3, float time)
         float h4 = h2 * h2;
         float h8 = h4 * h4;
         float h16 = h8 * h8;
-        float z_shift = h * 11.0 - time * (0.5 + h * 1.0 + h * h * 1.0 + h16 * 3.0);
+        float z_shift = h * 11.0 - time * (0.5 + h * 1.0 + h2 * 1.0 + h16 * 3.0);
         float char_z_shift = floor(z_shift / STRIP_CHAR_HEIGHT);
         z_shift = char_z_shift * STRIP_CHAR_HEIGHT;
 
