@@ -3,6 +3,9 @@
 // composites the falling glyph strips it meets, front to back.
 //
 // World: x and y horizontal, z up. Camera angles in quarter turns.
+//
+// The tests' probe shaders call the functions below one by one, by name:
+// keep their names and signatures.
 
 uniform vec2 iResolution;
 uniform float iTime;
