@@ -15,6 +15,10 @@ struct WindowSize
     int height;
 };
 
+// The window behind everything on the default screen: the root window on
+// X11, the desktop window on Windows.
+NativeWindow desktopWindow();
+
 // A window of another process that one of ours is placed inside. Only the
 // window system is asked; the other process is never waited for.
 class HostWindow

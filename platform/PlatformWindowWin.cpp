@@ -11,6 +11,11 @@ struct HostWindow::Private
     HWND host;
 };
 
+NativeWindow desktopWindow()
+{
+    return reinterpret_cast<NativeWindow>(GetDesktopWindow());
+}
+
 HostWindow::HostWindow(NativeWindow handle)
     : m_private(new Private{ reinterpret_cast<HWND>(handle) })
 {

@@ -103,6 +103,22 @@ void HostWindow::Private::finishCheck(bool exists)
     current(exists);
 }
 
+NativeWindow desktopWindow()
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    NativeWindow root = 0;
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem > 0)
+            root = screens.data->root;
+    }
+    xcb_disconnect(connection);
+    return root;
+}
+
 HostWindow::HostWindow(NativeWindow handle)
     : m_private(new Private(handle))
 {

@@ -1,0 +1,66 @@
+// kelvane-hack: runs Kelvane's preview mode inside the window that an X11
+// screensaver daemon names, following the conventions of screensaver hacks.
+#include "app/QtHackCommandLine.h"
+#include "platform/PlatformWindow.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "kelvane-hack: %s\n", qUtf8Printable(message));
+    return 2;
+}
+
+// The main program lies beside the adapter in the build tree, and in the
+// installed binary directory otherwise.
+QByteArray kelvaneProgram()
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QFileInfo sibling(self.canonicalFilePath().section(QLatin1Char('/'), 0, -2) + QStringLiteral("/kelvane"));
+    if (sibling.isFile() && sibling.isExecutable())
+        return QFile::encodeName(sibling.filePath());
+    return QByteArrayLiteral(KELVANE_INSTALLED_PROGRAM);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The host-window check runs on an event-loop thread, even when it only asks once.
+    const QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString environmentWindow = qEnvironmentVariableIsSet("XSCREENSAVER_WINDOW")
+        ? qEnvironmentVariable("XSCREENSAVER_WINDOW")
+        : QString();
+
+    const QtHackCommandLine::Result result = QtHackCommandLine::parse(arguments, environmentWindow);
+    if (result.target == QtHackCommandLine::Target::Error)
+        return fail(result.error);
+
+    const platform::NativeWindow window = result.target == QtHackCommandLine::Target::Root
+        ? platform::desktopWindow()
+        : result.window;
+    if (window == 0 || platform::HostWindow(window).clientSize().width == 0)
+        return fail(QStringLiteral("no window 0x%1 on display '%2'")
+                        .arg(quint64(window), 0, 16)
+                        .arg(qEnvironmentVariable("DISPLAY")));
+
+    // The daemon's signals then reach the program that draws.
+    const QByteArray program = kelvaneProgram();
+    const QByteArray handle = QByteArray::number(quint64(window));
+    char preview[] = "/p";
+    char *const programArguments[] = { const_cast<char *>(program.constData()), preview,
+                                       const_cast<char *>(handle.constData()), nullptr };
+    ::execv(program.constData(), programArguments);
+    std::fprintf(stderr, "kelvane-hack: cannot start %s: %s\n", program.constData(), std::strerror(errno));
+    return 1;
+}
