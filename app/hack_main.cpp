@@ -20,15 +20,19 @@ int fail(const QString &message)
     return 2;
 }
 
-// The main program lies beside the adapter in the build tree, and in the
-// installed binary directory otherwise.
+// The main program lies beside the adapter in the build tree, and at the same
+// relative place from the adapter's directory wherever the package is
+// installed or unpacked.
 QByteArray kelvaneProgram()
 {
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    const QFileInfo sibling(self.canonicalFilePath().section(QLatin1Char('/'), 0, -2) + QStringLiteral("/kelvane"));
-    if (sibling.isFile() && sibling.isExecutable())
-        return QFile::encodeName(sibling.filePath());
-    return QByteArrayLiteral(KELVANE_INSTALLED_PROGRAM);
+    const QString directory = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()
+                                  .section(QLatin1Char('/'), 0, -2);
+    for (const QString &candidate : { QStringLiteral("kelvane"), QStringLiteral(KELVANE_PROGRAM_FROM_HACK) }) {
+        const QFileInfo program(directory + QLatin1Char('/') + candidate);
+        if (program.isFile() && program.isExecutable())
+            return QFile::encodeName(program.absoluteFilePath());
+    }
+    return QByteArrayLiteral("kelvane");
 }
 
 } // namespace
@@ -60,7 +64,7 @@ int main(int argc, char *argv[])
     char preview[] = "/p";
     char *const programArguments[] = { const_cast<char *>(program.constData()), preview,
                                        const_cast<char *>(handle.constData()), nullptr };
-    ::execv(program.constData(), programArguments);
+    ::execvp(program.constData(), programArguments);
     std::fprintf(stderr, "kelvane-hack: cannot start %s: %s\n", program.constData(), std::strerror(errno));
     return 1;
 }

@@ -8,6 +8,8 @@ packages="
     libgl1-mesa-dri mesa-utils glslang-tools
     fonts-dejavu-core
     clang libclang-rt-14-dev
+    xscreensaver icoutils dpkg-dev desktop-file-utils
+    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 "
 if [ "$(id -u)" -eq 0 ]; then sudo=; else sudo=sudo; fi
 $sudo apt-get update -qq

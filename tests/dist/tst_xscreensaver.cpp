@@ -1,0 +1,158 @@
+#include "../saver/XcbClient.h"
+
+#include <QtTest>
+
+#include <memory>
+
+#include <pwd.h>
+#include <unistd.h>
+
+// The real XScreenSaver daemon, in a scratch home that lists only Kelvane's
+// adapter, blanks the screen with the rain and ends it again.
+class tst_XScreenSaver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void daemonRunsTheRain();
+
+private:
+    bool command(const QString &argument);
+    QVector<qint64> kelvaneProcesses() const;
+
+    std::unique_ptr<XcbClient> m_client;
+    QTemporaryDir m_home;
+    QProcessEnvironment m_environment;
+    std::unique_ptr<QProcess> m_daemon;
+    QString m_kelvane;
+};
+
+namespace {
+
+constexpr int startTimeout = 30000;
+
+// Green strips on black: many green pixels, and black between them.
+bool showsRain(const QImage &image)
+{
+    int green = 0;
+    int black = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qGreen(pixel) > 64 && qGreen(pixel) > qRed(pixel) && qGreen(pixel) > qBlue(pixel))
+                ++green;
+            else if (qGray(pixel) < 16)
+                ++black;
+        }
+    }
+    const int pixels = image.width() * image.height();
+    return green > pixels / 50 && black > pixels / 4;
+}
+
+} // namespace
+
+void tst_XScreenSaver::initTestCase()
+{
+    QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("xscreensaver")).isEmpty());
+    QVERIFY(m_home.isValid());
+    // Copies in the daemon's own home, which its user can reach wherever the
+    // build tree lies; the adapter finds the program beside itself.
+    const QString built = QFileInfo(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY"))).absolutePath();
+    m_kelvane = m_home.filePath(QStringLiteral("kelvane"));
+    const QString hack = m_home.filePath(QStringLiteral("kelvane-hack"));
+    QVERIFY(QFile::copy(built + QStringLiteral("/kelvane"), m_kelvane));
+    QVERIFY(QFile::copy(built + QStringLiteral("/kelvane-hack"), hack));
+
+    QFile settings(m_home.filePath(QStringLiteral(".xscreensaver")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("timeout: 0:30:00\n"
+                   "lock: False\n"
+                   "fade: False\n"
+                   "unfade: False\n"
+                   "splash: False\n"
+                   "mode: one\n"
+                   "selected: 0\n"
+                   "programs: \"Kelvane\" " + QFile::encodeName(hack) + " --root \\n\n");
+    settings.close();
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert(QStringLiteral("HOME"), m_home.path());
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+    m_environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    m_client.reset(new XcbClient);
+    QVERIFY(m_client->isConnected());
+
+    // The daemon launches no hacks for root: there it runs as nobody.
+    QString program = QStringLiteral("xscreensaver");
+    QStringList arguments = { QStringLiteral("-no-splash") };
+    if (::geteuid() == 0) {
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        QVERIFY(::chown(QFile::encodeName(m_home.path()).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+        QVERIFY(::chown(QFile::encodeName(settings.fileName()).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+        arguments.prepend(program);
+        arguments = QStringList{ QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                 QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups"),
+                                 QStringLiteral("--") }
+            + arguments;
+        program = QStringLiteral("setpriv");
+    }
+
+    m_daemon.reset(new QProcess);
+    m_daemon->setProcessEnvironment(m_environment);
+    m_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_daemon->setStandardOutputFile(QProcess::nullDevice());
+    m_daemon->start(program, arguments);
+    QVERIFY(m_daemon->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(command(QStringLiteral("-time")), startTimeout);
+}
+
+void tst_XScreenSaver::cleanupTestCase()
+{
+    if (m_daemon) {
+        command(QStringLiteral("-exit"));
+        if (!m_daemon->waitForFinished(5000))
+            m_daemon->kill();
+        m_daemon->waitForFinished();
+    }
+}
+
+bool tst_XScreenSaver::command(const QString &argument)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("xscreensaver-command"), { argument });
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+QVector<qint64> tst_XScreenSaver::kelvaneProcesses() const
+{
+    QVector<qint64> processes;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isProcess = false;
+        const qint64 pid = entry.toLongLong(&isProcess);
+        if (isProcess && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath() == m_kelvane)
+            processes.append(pid);
+    }
+    return processes;
+}
+
+void tst_XScreenSaver::daemonRunsTheRain()
+{
+    QCOMPARE(kelvaneProcesses(), QVector<qint64>());
+    QVERIFY(command(QStringLiteral("-activate")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(kelvaneProcesses().size(), 1, startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root())), startTimeout);
+
+    QVERIFY(command(QStringLiteral("-deactivate")));
+    QTRY_COMPARE_WITH_TIMEOUT(kelvaneProcesses(), QVector<qint64>(), 10000);
+}
+
+QTEST_GUILESS_MAIN(tst_XScreenSaver)
+#include "tst_xscreensaver.moc"
