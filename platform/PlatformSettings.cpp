@@ -19,4 +19,13 @@ QString settingsLocation(const QString &applicationName)
 #endif
 }
 
+bool settingsLocationIsFile()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return true;
+#endif
+}
+
 } // namespace platform

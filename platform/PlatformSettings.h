@@ -13,4 +13,8 @@ QString settingsLocation(const QString &applicationName);
 // checked against any directory.
 QString settingsFile(const QString &configDirectory, const QString &applicationName);
 
+// Whether settingsLocation names a file, which the program then guards
+// against being something other than a settings file.
+bool settingsLocationIsFile();
+
 } // namespace platform
