@@ -202,8 +202,60 @@ vec2 wall_distance(vec2 side, vec2 ro2, vec2 rd2)
                 rd2.y != 0.0 ? (side.y - ro2.y) / rd2.y : NEVER);
 }
 
+// A strip whose glyph the ray meets: the strip's hash, its column's fall in
+// whole glyphs, where the ray passes closest to its axis (2-D ray parameter),
+// across the strip (0 to 1) and up it (0 to 1).
+struct StripHit {
+    vec4 cell_hash;
+    float char_z_shift;
+    float tmin;
+    float u;
+    float v;
+};
+
+// The glyph that the ray meets in a strip: colour (rgb, dimmed by distance)
+// and coverage (a); coverage 0 where the slot is empty or the glyph misses.
+vec4 strip_glyph(StripHit hit, float t3_to_t2, float time)
+{
+    float chars_count = hit.cell_hash.w * (STRIP_CHARS_MAX - STRIP_CHARS_MIN) + STRIP_CHARS_MIN;
+
+    // Slot from the head (c = 0) up the tail, and the height within it.
+    float c = floor(hit.v * chars_count);
+    float q = fract(hit.v * chars_count);
+
+    // Glyph seed (x), rate of glyph changes (z), factor for faster ones (w).
+    vec4 cell_hash2 = fract(hit.cell_hash * vec4(127.1, 0.0, 271.9, 124.6));
+    vec2 char_hash = hash2(vec2(c + hit.char_z_shift, cell_hash2.x));
+
+    float time_factor;
+    if (c == 0.0) {
+        time_factor = floor(time * 5.0);
+    } else {
+        float y2 = char_hash.y * char_hash.y;
+        time_factor = floor(time * (1.0 * cell_hash2.z + cell_hash2.w * cell_hash2.w * 4.0 * y2 * y2));
+    }
+
+    float a = random_char(vec2(char_hash.x, time_factor), vec2(hit.u, q), glow(c));
+    a *= tail_fade(chars_count, c);
+    if (char_hash.x < 0.1 && c != 0.0)
+        a = 0.0;
+    vec3 col = (c == 0.0 ? HEAD_COLOR : TAIL_COLOR) / attenuation(hit.tmin / t3_to_t2);
+    return vec4(col, a);
+}
+
+// Strips collected by one stretch of the walk before their glyphs are drawn.
+const int HITS_PER_ROUND = 3;
+
 // Colour of the strips that the ray from ro3 along the unit rd3 meets,
 // composited over black.
+//
+// Software renderers shade several pixels at once, run every branch that any
+// of them takes and leave a loop only when all of them are done. So the walk
+// and the drawing are separate loops: the walk examines one vertical cell per
+// pass with the cheap tests alone and collects the strips whose glyphs the ray
+// meets; the glyphs, the costly part, are then drawn for those strips only,
+// front to back. GPUs gain the same way: less work per pass, and glyph
+// drawing only where a strip was found.
 vec3 rain(vec3 ro3, vec3 rd3, float time)
 {
     vec4 result = vec4(0.0);
@@ -217,105 +269,135 @@ vec3 rain(vec3 ro3, vec3 rd3, float time)
 
     vec3 cell_side = step(0.0, rd3);
     vec3 cell_shift = sign(rd3);
+    int zcell_step = int(cell_shift.z);
+    float target_rad = STRIP_CHAR_WIDTH / 2.0;
 
     float t2 = 0.0;
     ivec2 next_cell = ivec2(floor(ro2 / XYCELL_SIZE));
+    int passes = 0;
 
-    for (int i = 0; i < ITERATIONS; i++) {
-        ivec2 cell = next_cell;
-        float t2s = t2;
+    // The column being examined: where the ray enters it, its fall and the
+    // vertical cell where the ray enters it; and whether the neighbouring
+    // vertical cell in the ray's vertical direction is still to examine.
+    ivec2 cell = next_cell;
+    float t2s = 0.0;
+    float char_z_shift = 0.0;
+    float z_shift = 0.0;
+    int zcell = 0;
+    bool second = false;
 
-        vec2 side = (vec2(next_cell) + cell_side.xy) * XYCELL_SIZE;
-        vec2 t2_side = wall_distance(side, ro2, rd2);
-        if (t2_side.x < t2_side.y) {
-            t2 = t2_side.x;
-            next_cell.x += int(cell_shift.x);
-        } else {
-            t2 = t2_side.y;
-            next_cell.y += int(cell_shift.y);
-        }
+    StripHit hit0;
+    StripHit hit1;
+    StripHit hit2;
 
-        if (is_gap(cell))
-            continue;
+    for (;;) {
+        // Walk on until HITS_PER_ROUND strips are found or the walk ends.
+        int hits = 0;
+        while (hits < HITS_PER_ROUND && (second || passes < ITERATIONS)) {
+            if (!second) {
+                // On to the next column that is no street.
+                bool gap;
+                do {
+                    cell = next_cell;
+                    t2s = t2;
+                    vec2 side = (vec2(next_cell) + cell_side.xy) * XYCELL_SIZE;
+                    vec2 t2_side = wall_distance(side, ro2, rd2);
+                    if (t2_side.x < t2_side.y) {
+                        t2 = t2_side.x;
+                        next_cell.x += int(cell_shift.x);
+                    } else {
+                        t2 = t2_side.y;
+                        next_cell.y += int(cell_shift.y);
+                    }
+                    passes++;
+                    gap = is_gap(cell);
+                } while (gap && passes < ITERATIONS);
+                if (gap)
+                    break;
 
-        float t3s = t2s / t3_to_t2;
-        float pos_z = ro3.z + rd3.z * t3s;
+                float t3s = t2s / t3_to_t2;
+                float pos_z = ro3.z + rd3.z * t3s;
 
-        // The whole column falls in steps of one glyph height.
-        float h = hash(vec2(cell));
-        float h2 = h * h;
-        float h4 = h2 * h2;
-        float h8 = h4 * h4;
-        float h16 = h8 * h8;
-        float z_shift = h * 11.0 - time * (0.5 + h * 1.0 + h2 * 1.0 + h16 * 3.0);
-        float char_z_shift = floor(z_shift / STRIP_CHAR_HEIGHT);
-        z_shift = char_z_shift * STRIP_CHAR_HEIGHT;
+                // The whole column falls in steps of one glyph height.
+                float h = hash(vec2(cell));
+                float h2 = h * h;
+                float h4 = h2 * h2;
+                float h8 = h4 * h4;
+                float h16 = h8 * h8;
+                z_shift = h * 11.0 - time * (0.5 + h * 1.0 + h2 * 1.0 + h16 * 3.0);
+                char_z_shift = floor(z_shift / STRIP_CHAR_HEIGHT);
+                z_shift = char_z_shift * STRIP_CHAR_HEIGHT;
 
-        // The vertical cell where the ray enters, then its neighbour in the
-        // ray's vertical direction.
-        int zcell = int(floor((pos_z - z_shift) / ZCELL_SIZE));
-        for (int j = 0; j < 2; j++) {
-            int zcell_j = zcell + j * int(cell_shift.z);
-
-            // The strip's axis; its length and height only matter once the
-            // ray passes close to the axis.
-            vec4 cell_hash = hash4(vec3(vec2(cell), float(zcell_j)));
-            float target_rad = STRIP_CHAR_WIDTH / 2.0;
-            vec2 target = vec2(cell) * XYCELL_SIZE + target_rad
-                + cell_hash.xy * (XYCELL_SIZE - target_rad * 2.0);
-
-            // Closest approach of the ray to the strip's axis, within this column.
-            vec2 s = target - ro2;
-            float tmin = dot(s, rd2);
-            if (!(t2s <= tmin && tmin <= t2))
-                continue;
-
-            // The strip is a card facing the ray: across it by the signed
-            // distance from the axis, up it by the ray's height there.
-            float u = s.x * rd2.y - s.y * rd2.x;
-            if (!(abs(u) < target_rad))
-                continue;
-            u = (u / target_rad + 1.0) / 2.0;
-
-            float chars_count = cell_hash.w * (STRIP_CHARS_MAX - STRIP_CHARS_MIN) + STRIP_CHARS_MIN;
-            float target_length = chars_count * STRIP_CHAR_HEIGHT;
-            float target_z = (float(zcell_j) * ZCELL_SIZE + z_shift)
-                + cell_hash.z * (ZCELL_SIZE - target_length);
-
-            float z = ro3.z + rd3.z * tmin / t3_to_t2;
-            float v = (z - target_z) / target_length;
-            if (!(0.0 <= v && v < 1.0))
-                continue;
-
-            // Slot from the head (c = 0) up the tail, and the height within it.
-            float c = floor(v * chars_count);
-            float q = fract(v * chars_count);
-
-            // Glyph seed (x), rate of glyph changes (z), factor for faster ones (w).
-            vec4 cell_hash2 = fract(cell_hash * vec4(127.1, 0.0, 271.9, 124.6));
-            vec2 char_hash = hash2(vec2(c + char_z_shift, cell_hash2.x));
-            if (char_hash.x < 0.1 && c != 0.0)
-                continue;
-
-            float time_factor;
-            if (c == 0.0) {
-                time_factor = floor(time * 5.0);
-            } else {
-                float y2 = char_hash.y * char_hash.y;
-                time_factor = floor(time * (1.0 * cell_hash2.z + cell_hash2.w * cell_hash2.w * 4.0 * y2 * y2));
+                zcell = int(floor((pos_z - z_shift) / ZCELL_SIZE));
             }
 
-            float a = random_char(vec2(char_hash.x, time_factor), vec2(u, q), glow(c));
-            a *= tail_fade(chars_count, c);
+            // The vertical cell where the ray enters the column, then its
+            // neighbour in the ray's vertical direction.
+            int zcell_j = second ? zcell + zcell_step : zcell;
+
+            StripHit hit;
+            hit.cell_hash = hash4(vec3(vec2(cell), float(zcell_j)));
+            hit.char_z_shift = char_z_shift;
+            vec2 target = vec2(cell) * XYCELL_SIZE + target_rad
+                + hit.cell_hash.xy * (XYCELL_SIZE - target_rad * 2.0);
+
+            // Closest approach of the ray to the strip's axis, within this
+            // column. The strip is a card facing the ray: across it by the
+            // signed distance from the axis, up it by the ray's height there.
+            vec2 s = target - ro2;
+            hit.tmin = dot(s, rd2);
+            float u = s.x * rd2.y - s.y * rd2.x;
+            hit.u = (u / target_rad + 1.0) / 2.0;
+
+            float chars_count = hit.cell_hash.w * (STRIP_CHARS_MAX - STRIP_CHARS_MIN) + STRIP_CHARS_MIN;
+            float target_length = chars_count * STRIP_CHAR_HEIGHT;
+            float target_z = (float(zcell_j) * ZCELL_SIZE + z_shift)
+                + hit.cell_hash.z * (ZCELL_SIZE - target_length);
+            float z = ro3.z + rd3.z * hit.tmin / t3_to_t2;
+            hit.v = (z - target_z) / target_length;
+
+            if (t2s <= hit.tmin && hit.tmin <= t2 && abs(u) < target_rad && 0.0 <= hit.v && hit.v < 1.0) {
+                if (hits == 0)
+                    hit0 = hit;
+                if (hits == 1)
+                    hit1 = hit;
+                if (hits == 2)
+                    hit2 = hit;
+                hits++;
+            }
+
+            // The neighbouring vertical cell only when the ray reaches it
+            // within this column: the ray's height changes monotonically, so
+            // its height where it leaves the column decides. The margin
+            // covers rounding of the strip's bounds.
+            if (second) {
+                second = false;
+            } else {
+                float z_out = ro3.z + rd3.z * t2 / t3_to_t2;
+                float margin = 1e-3 + 1e-5 * (abs(z_shift) + abs(z_out));
+                float bottom = float(zcell) * ZCELL_SIZE + z_shift;
+                second = zcell_step == 0
+                    || (zcell_step > 0 && z_out >= bottom + ZCELL_SIZE - margin)
+                    || (zcell_step < 0 && z_out <= bottom + margin);
+            }
+        }
+
+        // Their glyphs, front to back.
+        for (int k = 0; k < hits; k++) {
+            vec4 glyph = strip_glyph(hit0, t3_to_t2, time);
+            float a = glyph.a;
             if (a > 0.0) {
-                vec3 col = (c == 0.0 ? HEAD_COLOR : TAIL_COLOR) / attenuation(tmin / t3_to_t2);
                 float a1 = result.a;
                 result.a = a1 + (1.0 - a1) * a;
-                result.rgb = (result.rgb * a1 + col * (1.0 - a1) * a) / result.a;
+                result.rgb = (result.rgb * a1 + glyph.rgb * (1.0 - a1) * a) / result.a;
                 if (result.a > 0.98)
                     return result.rgb;
             }
+            hit0 = hit1;
+            hit1 = hit2;
         }
+        if (hits < HITS_PER_ROUND)
+            break;
     }
     return result.rgb * result.a;
 }
