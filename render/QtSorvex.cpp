@@ -7,6 +7,16 @@
 #include <QScreen>
 #include <QVector2D>
 
+namespace {
+
+// 32 walks of 480 s: 4 h 16 min. Below it the time is exact to the
+// millisecond; beyond a day it would move in visible steps and, after a
+// week, stand still for frames at a time. At the wrap the camera is back
+// where it started; only the rain moves on from a new place.
+constexpr qint64 shaderTimePeriod = 32 * 480 * 1000;
+
+} // namespace
+
 QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     : QOpenGLWidget(parent, flags)
     , m_clock(nullptr)
@@ -86,8 +96,14 @@ void QtSorvex::paintGL()
     // widget's size times the ratio, rounded as QOpenGLWidget rounds it.
     const QSize pixels = size() * devicePixelRatioF();
     m_program->setUniformValue("iResolution", QVector2D(float(pixels.width()), float(pixels.height())));
-    m_program->setUniformValue("iTime", GLfloat(float(m_clock->elapsed()) * 0.001f));
+    m_program->setUniformValue("iTime", GLfloat(shaderTime(m_clock->elapsed())));
     m_geometry->draw();
+}
+
+float QtSorvex::shaderTime(qint64 elapsedMilliseconds)
+{
+    const qint64 milliseconds = (elapsedMilliseconds % shaderTimePeriod + shaderTimePeriod) % shaderTimePeriod;
+    return float(milliseconds) * 0.001f;
 }
 
 void QtSorvex::resetProjection()

@@ -21,6 +21,11 @@ public:
     // modelview, in the current context: the square then covers the viewport.
     static void resetProjection();
 
+    // iTime for a clock that shows elapsedMilliseconds. A float of seconds
+    // resolves a millisecond only for a few hours, so the time starts over
+    // after a whole number of the camera's walks.
+    static float shaderTime(qint64 elapsedMilliseconds);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
     QSize sizeHint() const override;
