@@ -1,0 +1,97 @@
+#include "../saver/XcbClient.h"
+
+#include <QtTest>
+
+#include <csignal>
+
+// Every argument form, given to the built program: the mode it opens is told
+// by what appears on screen.
+class tst_Dispatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void argumentFormOpensItsMode_data();
+    void argumentFormOpensItsMode();
+
+private:
+    std::unique_ptr<XcbClient> m_client;
+};
+
+namespace {
+
+enum class Seen { FullScreen, Dialog, Nothing };
+
+constexpr int startTimeout = 20000;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Seen)
+
+void tst_Dispatch::initTestCase()
+{
+    QVERIFY(QFileInfo(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY"))).isExecutable());
+    m_client.reset(new XcbClient);
+    QVERIFY(m_client->isConnected());
+}
+
+void tst_Dispatch::argumentFormOpensItsMode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Seen>("seen");
+
+    QTest::newRow("/S") << QStringList{ "/S" } << Seen::FullScreen;
+    QTest::newRow("/s") << QStringList{ "/s" } << Seen::FullScreen;
+    QTest::newRow("-s") << QStringList{ "-s" } << Seen::FullScreen;
+    QTest::newRow("/saver") << QStringList{ "/saver" } << Seen::FullScreen;
+    QTest::newRow("s") << QStringList{ "s" } << Seen::Dialog;
+    QTest::newRow("/s extra") << QStringList{ "/s", "extra" } << Seen::Dialog;
+    QTest::newRow("/p") << QStringList{ "/p" } << Seen::Dialog;
+    QTest::newRow("/p:1234") << QStringList{ "/p:1234" } << Seen::Dialog;
+    QTest::newRow("/c") << QStringList{ "/c" } << Seen::Dialog;
+    QTest::newRow("/c:1234") << QStringList{ "/c:1234" } << Seen::Dialog;
+    QTest::newRow("none") << QStringList() << Seen::Dialog;
+    // A preview whose host names no window ends at once, showing nothing.
+    QTest::newRow("/p 1234 extra") << QStringList{ "/p", "1234", "extra" } << Seen::Nothing;
+    QTest::newRow("/p abc") << QStringList{ "/p", "abc" } << Seen::Nothing;
+    QTest::newRow("/p 4294967296") << QStringList{ "/p", "4294967296" } << Seen::Nothing;
+}
+
+void tst_Dispatch::argumentFormOpensItsMode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Seen, seen);
+
+    m_client->watchRootMaps();
+    m_client->takeRootMaps();
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY")), arguments);
+    QVERIFY(program.waitForStarted());
+
+    if (seen == Seen::Nothing) {
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
+        return;
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_client->viewableWindowsOfClass("kelvane").isEmpty(), startTimeout);
+    const QVector<xcb_window_t> windows = m_client->viewableWindowsOfClass("kelvane");
+    QCOMPARE(windows.size(), 1);
+    const QRect geometry = m_client->rootGeometry(windows.first());
+    const QRect screen(QPoint(0, 0), m_client->rootSize());
+    if (seen == Seen::FullScreen)
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->rootGeometry(windows.first()), screen, startTimeout);
+    else
+        QVERIFY(geometry.width() < screen.width() || geometry.height() < screen.height());
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_Dispatch)
+#include "tst_dispatch.moc"
