@@ -22,6 +22,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     , m_clock(nullptr)
     , m_geometry(nullptr)
     , m_program(nullptr)
+    , m_animationTimer(0)
 {
     setObjectName(QStringLiteral("QtSorvex"));
 
@@ -62,7 +63,21 @@ QSize QtSorvex::sizeHint() const
 void QtSorvex::showEvent(QShowEvent *event)
 {
     QOpenGLWidget::showEvent(event);
-    startTimer(25);
+    // One timer however often the view is shown again.
+    if (m_animationTimer == 0)
+        m_animationTimer = startTimer(25);
+}
+
+void QtSorvex::hideEvent(QHideEvent *event)
+{
+    QOpenGLWidget::hideEvent(event);
+    // Hidden, or minimised (which hides the window's widgets too): no frame
+    // can be seen, so none is asked for. The clock runs on, so the picture
+    // is where the time says when the view shows again.
+    if (m_animationTimer != 0) {
+        killTimer(m_animationTimer);
+        m_animationTimer = 0;
+    }
 }
 
 void QtSorvex::initializeGL()

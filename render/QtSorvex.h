@@ -31,6 +31,7 @@ protected:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
@@ -39,4 +40,6 @@ private:
     QElapsedTimer *m_clock;
     QtGeometry *m_geometry;
     QtOpenGLShaderProgram *m_program;
+    // The animation timer while the view is shown, else 0.
+    int m_animationTimer;
 };

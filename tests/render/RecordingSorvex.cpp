@@ -7,6 +7,12 @@ RecordingSorvex::RecordingSorvex(QWidget *parent)
     clock.start();
 }
 
+void RecordingSorvex::timerEvent(QTimerEvent *event)
+{
+    ++ticks;
+    QtSorvex::timerEvent(event);
+}
+
 void RecordingSorvex::initializeGL()
 {
     initializeStarted = clock.elapsed();

@@ -31,8 +31,11 @@ public:
     qint64 initializeStarted = -1;
     QVector<Frame> frames;
     QVector<QRect> resizeViewports;
+    // Timer events the view has had: its animation ticks.
+    int ticks = 0;
 
 protected:
+    void timerEvent(QTimerEvent *event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;

@@ -1,0 +1,126 @@
+#include "tests/render/RecordingSorvex.h"
+#include "tests/render/RenderTestMain.h"
+#include "tests/saver/XcbClient.h"
+
+#include <QProcess>
+
+#include <memory>
+
+// The rain view spends nothing while it cannot be seen: hidden or minimised,
+// it draws no frames and its animation timer stands still; seen again, it
+// animates as before. Under a real window manager, which minimises windows.
+class tst_QtSorvexVisibility : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void hiddenViewIsIdle();
+    void minimisedViewIsIdle();
+    void showingAgainRunsOneTimer();
+
+private:
+    // Frames drawn and timer ticks over a while.
+    struct Activity {
+        int frames;
+        int ticks;
+    };
+    static Activity watch(const RecordingSorvex &view);
+    static bool showAndAnimate(RecordingSorvex &view);
+
+    std::unique_ptr<XcbClient> m_client;
+    std::unique_ptr<QProcess> m_windowManager;
+};
+
+namespace {
+
+// Sixteen ticks of the 25 ms timer.
+const int idleWatchMs = 400;
+
+} // namespace
+
+void tst_QtSorvexVisibility::initTestCase()
+{
+    m_client.reset(new XcbClient);
+    QVERIFY(m_client->isConnected());
+    m_windowManager.reset(new QProcess);
+    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager->setStandardErrorFile(QProcess::nullDevice());
+    m_windowManager->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    // A window manager announces itself on the root window when it is ready.
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->hasProperty(m_client->root(), "_NET_SUPPORTING_WM_CHECK"), 10000);
+}
+
+void tst_QtSorvexVisibility::cleanupTestCase()
+{
+    m_windowManager->terminate();
+    m_windowManager->waitForFinished(5000);
+}
+
+tst_QtSorvexVisibility::Activity tst_QtSorvexVisibility::watch(const RecordingSorvex &view)
+{
+    const int frames = view.frames.size();
+    const int ticks = view.ticks;
+    QTest::qWait(idleWatchMs);
+    return Activity { view.frames.size() - frames, view.ticks - ticks };
+}
+
+bool tst_QtSorvexVisibility::showAndAnimate(RecordingSorvex &view)
+{
+    const int frames = view.frames.size();
+    view.showNormal();
+    return QTest::qWaitForWindowExposed(&view)
+        && QTest::qWaitFor([&] { return view.frames.size() >= frames + 2; }, 20000);
+}
+
+void tst_QtSorvexVisibility::hiddenViewIsIdle()
+{
+    RecordingSorvex view;
+    view.resize(64, 36);
+    QVERIFY(showAndAnimate(view));
+
+    view.hide();
+    const Activity hidden = watch(view);
+    QCOMPARE(hidden.frames, 0);
+    QCOMPARE(hidden.ticks, 0);
+    QVERIFY(showAndAnimate(view));
+}
+
+void tst_QtSorvexVisibility::minimisedViewIsIdle()
+{
+    RecordingSorvex view;
+    view.resize(64, 36);
+    QVERIFY(showAndAnimate(view));
+
+    view.showMinimized();
+    // The window manager takes the window off the screen.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_client->isViewable(xcb_window_t(view.winId())), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.windowHandle()->isExposed(), 10000);
+    QVERIFY(view.isMinimized());
+    const Activity minimised = watch(view);
+    QCOMPARE(minimised.frames, 0);
+    QCOMPARE(minimised.ticks, 0);
+
+    QVERIFY(showAndAnimate(view));
+    QVERIFY(m_client->isViewable(xcb_window_t(view.winId())));
+}
+
+void tst_QtSorvexVisibility::showingAgainRunsOneTimer()
+{
+    RecordingSorvex view;
+    view.resize(64, 36);
+    for (int k = 0; k < 4; ++k) {
+        QVERIFY(showAndAnimate(view));
+        view.hide();
+    }
+    QVERIFY(showAndAnimate(view));
+
+    // One 25 ms timer ticks about 16 times in 400 ms, and never more often;
+    // the four timers of earlier shows would tick about 80 times.
+    const Activity shown = watch(view);
+    QVERIFY2(shown.ticks <= idleWatchMs / 25 + 2, qPrintable(QString::number(shown.ticks)));
+}
+
+KELVANE_RENDER_TEST_MAIN(tst_QtSorvexVisibility)
+#include "tst_qtsorvexvisibility.moc"
