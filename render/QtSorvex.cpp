@@ -3,9 +3,12 @@
 #include "render/QtGeometrySquare.h"
 #include "render/QtOpenGLShaderProgram.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QVector2D>
+
+#include <cstdio>
 
 namespace {
 
@@ -14,6 +17,15 @@ namespace {
 // week, stand still for frames at a time. At the wrap the camera is back
 // where it started; only the rain moves on from a new place.
 constexpr qint64 shaderTimePeriod = 32 * 480 * 1000;
+
+// With KELVANE_FRAME_LOG set, every frame shown is written to the standard
+// error as "kelvane-frame <monotonic clock in ns>", for the benchmark to
+// count frames and time the start-up from outside.
+void logFrameShown()
+{
+    std::fprintf(stderr, "kelvane-frame %lld\n",
+                 static_cast<long long>(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs()));
+}
 
 } // namespace
 
@@ -33,6 +45,9 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     m_clock = new QElapsedTimer;
     m_geometry = new QtGeometrySquare(this);
     m_program = new QtOpenGLShaderProgram(this);
+
+    if (qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
+        connect(this, &QOpenGLWidget::frameSwapped, this, &logFrameShown);
 }
 
 QtSorvex::~QtSorvex()

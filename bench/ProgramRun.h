@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// Figures of one run of the built program on a private Xvfb screen.
+struct ProgramRun {
+    bool ok = false;
+    QString error;
+    // From just before the process starts to its first frame shown.
+    double firstFrameMs = 0;
+    // Frames shown over the counting interval, which starts at the second
+    // frame: the first one carries the start-up.
+    int frames = 0;
+    double framesPerSecond = 0;
+    // Processor time per frame shown over the interval: the program (all its
+    // threads) and the X server that presents its frames.
+    double programCpuMsPerFrame = 0;
+    double serverCpuMsPerFrame = 0;
+    // Seconds from the first frame to the start and the end of the interval.
+    double intervalBegin = 0;
+    double intervalEnd = 0;
+    // The program's peak resident memory, read before it is ended.
+    double peakResidentMb = 0;
+};
+
+// Starts binary with arguments on a fresh Xvfb screen of the given size and
+// KELVANE_FRAME_LOG set, so that every view writes a line for each frame it
+// shows. Counts frames for intervalSeconds after the second one (none when
+// 0, then the run ends after settleFrames frames), then ends the program
+// with SIGTERM.
+ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QSize &screen,
+                      double intervalSeconds, int settleFrames);
