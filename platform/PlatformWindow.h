@@ -44,6 +44,11 @@ public:
     // object drops it.
     void checkExists(std::function<void(bool exists)> answer);
 
+    // Calls gone once the window system reports that the host has been
+    // destroyed, where it reports that for a window of another process
+    // (X11); checkExists still finds out on every platform.
+    void whenDestroyed(std::function<void()> gone);
+
 private:
     struct Private;
     std::unique_ptr<Private> m_private;

@@ -48,6 +48,12 @@ void HostWindow::checkExists(std::function<void(bool exists)> answer)
     answer(IsWindow(m_private->host) != FALSE);
 }
 
+void HostWindow::whenDestroyed(std::function<void()>)
+{
+    // Windows sends no notice about a window of another process; the
+    // host's owner finds out with checkExists.
+}
+
 } // namespace platform
 
 #endif

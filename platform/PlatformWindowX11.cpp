@@ -33,8 +33,10 @@ struct HostWindow::Private
     ~Private();
 
     bool connected() const;
+    void readEvents();
     void readAnswer();
     void finishCheck(bool exists);
+    void reportDestroyed();
 
     xcb_connection_t *connection;
     xcb_window_t host;
@@ -42,6 +44,8 @@ struct HostWindow::Private
     bool checking;
     unsigned int checkSequence;
     std::function<void(bool)> answer;
+    bool destroyed;
+    std::function<void()> gone;
 };
 
 HostWindow::Private::Private(NativeWindow handle)
@@ -50,9 +54,15 @@ HostWindow::Private::Private(NativeWindow handle)
     , host(handle <= 0xFFFFFFFFu ? xcb_window_t(handle) : xcb_window_t(XCB_WINDOW_NONE))
     , checking(false)
     , checkSequence(0)
+    , destroyed(false)
 {
     if (!connected())
         return;
+    // The server then tells this connection when the host is destroyed,
+    // without waiting for the next check.
+    const uint32_t mask[] = { XCB_EVENT_MASK_STRUCTURE_NOTIFY };
+    xcb_change_window_attributes(connection, host, XCB_CW_EVENT_MASK, mask);
+    xcb_flush(connection);
     notifier.reset(new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read));
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readAnswer(); });
 }
@@ -69,13 +79,23 @@ bool HostWindow::Private::connected() const
     return xcb_connection_has_error(connection) == 0;
 }
 
+void HostWindow::Private::readEvents()
+{
+    // Besides the host's destruction, the server sends some events to every
+    // client (keyboard mapping changes); they are read and dropped so the
+    // socket does not stay readable.
+    while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+        if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY
+            && reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == host)
+            destroyed = true;
+        std::free(event);
+    }
+    reportDestroyed();
+}
+
 void HostWindow::Private::readAnswer()
 {
-    // The server sends some events to every client (keyboard mapping
-    // changes); they are read and dropped so the socket does not stay
-    // readable.
-    while (xcb_generic_event_t *event = xcb_poll_for_event(connection))
-        std::free(event);
+    readEvents();
     if (!connected()) {
         notifier->setEnabled(false);
         if (checking)
@@ -86,7 +106,10 @@ void HostWindow::Private::readAnswer()
         return;
     void *reply = nullptr;
     xcb_generic_error_t *error = nullptr;
-    if (!xcb_poll_for_reply(connection, checkSequence, &reply, &error))
+    const bool answered = xcb_poll_for_reply(connection, checkSequence, &reply, &error) != 0;
+    // Looking for the answer may have read events as well.
+    readEvents();
+    if (!answered)
         return;
     const bool exists = reply != nullptr;
     std::free(reply);
@@ -101,6 +124,15 @@ void HostWindow::Private::finishCheck(bool exists)
     const std::function<void(bool)> current = std::move(answer);
     answer = nullptr;
     current(exists);
+}
+
+void HostWindow::Private::reportDestroyed()
+{
+    if (!destroyed || !gone)
+        return;
+    const std::function<void()> current = std::move(gone);
+    gone = nullptr;
+    current();
 }
 
 NativeWindow desktopWindow()
@@ -163,6 +195,12 @@ void HostWindow::checkExists(std::function<void(bool exists)> answer)
     m_private->checkSequence = xcb_get_window_attributes(m_private->connection, m_private->host).sequence;
     m_private->checking = true;
     xcb_flush(m_private->connection);
+}
+
+void HostWindow::whenDestroyed(std::function<void()> gone)
+{
+    m_private->gone = std::move(gone);
+    m_private->reportDestroyed();
 }
 
 } // namespace platform

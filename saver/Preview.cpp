@@ -47,6 +47,9 @@ void Preview::showEvent(QShowEvent *event)
         closeSoon();
         return;
     }
+    // Where the window system tells, the preview ends right away instead
+    // of drawing into the vanished host until the next check.
+    m_host->whenDestroyed([this] { closeSoon(); });
     m_host->checkExists([this](bool exists) {
         if (exists)
             m_hostCheckTimer->start(hostCheckInterval);
