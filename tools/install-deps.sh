@@ -8,6 +8,7 @@ packages="
     libgl1-mesa-dri mesa-utils glslang-tools
     fonts-dejavu-core
     clang libclang-rt-14-dev
+    x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy valgrind
     xscreensaver icoutils dpkg-dev desktop-file-utils
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 "
