@@ -15,4 +15,4 @@ packages="
 if [ "$(id -u)" -eq 0 ]; then sudo=; else sudo=sudo; fi
 $sudo apt-get update -qq
 # shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $packages
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $packages
