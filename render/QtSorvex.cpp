@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QVector2D>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -81,6 +82,14 @@ void QtSorvex::showEvent(QShowEvent *event)
     // One timer however often the view is shown again.
     if (m_animationTimer == 0)
         m_animationTimer = startTimer(25);
+    // The toolkit has tried to make the context of a view that is shown with
+    // a size. Without one the shaders are never built, and that failure is
+    // logged like any other: by a program built in no context, which leaves
+    // the view's own program untouched for a context that may come later.
+    if (!context() && !size().isEmpty() && window()->windowHandle()) {
+        QtOpenGLShaderProgram unbuilt(nullptr);
+        unbuilt.load(QStringLiteral(":/shader/vertex.glsl"), QStringLiteral(":/shader/fragment.glsl"));
+    }
 }
 
 void QtSorvex::hideEvent(QHideEvent *event)
@@ -93,6 +102,18 @@ void QtSorvex::hideEvent(QHideEvent *event)
         killTimer(m_animationTimer);
         m_animationTimer = 0;
     }
+}
+
+void QtSorvex::paintEvent(QPaintEvent *event)
+{
+    // A frame that cannot be seen is not drawn: the toolkit also paints a
+    // view on a resize, also before its window is on the screen (the first
+    // frame of every start would be drawn twice) or while it is minimised.
+    // Once the window is exposed it is painted anew.
+    const QWindow *handle = window()->windowHandle();
+    if (handle && !handle->isExposed())
+        return;
+    QOpenGLWidget::paintEvent(event);
 }
 
 void QtSorvex::initializeGL()

@@ -1,5 +1,7 @@
 #include "tests/render/RecordingSorvex.h"
 
+#include <QWindow>
+
 RecordingSorvex::RecordingSorvex(QWidget *parent)
     : QtSorvex(parent, Qt::WindowFlags())
 {
@@ -29,6 +31,7 @@ void RecordingSorvex::paintGL()
 {
     Frame frame;
     frame.clockBefore = clock.elapsed();
+    frame.exposed = window()->windowHandle() && window()->windowHandle()->isExposed();
     QtSorvex::paintGL();
 
     GLint program = 0;

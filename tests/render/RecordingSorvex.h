@@ -23,6 +23,7 @@ public:
         QVector<float> modelview;
         GLint matrixMode;
         qint64 clockBefore; // test clock just before the view's paintGL
+        bool exposed;       // whether the view's window was on screen
     };
 
     explicit RecordingSorvex(QWidget *parent = nullptr);

@@ -8,7 +8,8 @@
 
 // The rain view spends nothing while it cannot be seen: hidden or minimised,
 // it draws no frames and its animation timer stands still; seen again, it
-// animates as before. Under a real window manager, which minimises windows.
+// animates as before. Nor does it draw a frame before its window is on the
+// screen. Under a real window manager, which minimises windows.
 class tst_QtSorvexVisibility : public QObject
 {
     Q_OBJECT
@@ -16,6 +17,7 @@ class tst_QtSorvexVisibility : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void framesOnlyOnceOnScreen();
     void hiddenViewIsIdle();
     void minimisedViewIsIdle();
     void showingAgainRunsOneTimer();
@@ -74,6 +76,17 @@ bool tst_QtSorvexVisibility::showAndAnimate(RecordingSorvex &view)
         && QTest::qWaitFor([&] { return view.frames.size() >= frames + 2; }, 20000);
 }
 
+void tst_QtSorvexVisibility::framesOnlyOnceOnScreen()
+{
+    RecordingSorvex view;
+    view.resize(64, 36);
+    QVERIFY(showAndAnimate(view));
+    // The toolkit paints on the first resize already, before the window is
+    // mapped: that frame would be drawn for nobody.
+    for (const RecordingSorvex::Frame &frame : qAsConst(view.frames))
+        QVERIFY(frame.exposed);
+}
+
 void tst_QtSorvexVisibility::hiddenViewIsIdle()
 {
     RecordingSorvex view;
@@ -98,12 +111,15 @@ void tst_QtSorvexVisibility::minimisedViewIsIdle()
     QTRY_VERIFY_WITH_TIMEOUT(!m_client->isViewable(xcb_window_t(view.winId())), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!view.windowHandle()->isExposed(), 10000);
     QVERIFY(view.isMinimized());
+    // Resized meanwhile, it draws the new size only once it is seen again.
+    view.resize(80, 45);
     const Activity minimised = watch(view);
     QCOMPARE(minimised.frames, 0);
     QCOMPARE(minimised.ticks, 0);
 
     QVERIFY(showAndAnimate(view));
     QVERIFY(m_client->isViewable(xcb_window_t(view.winId())));
+    QCOMPARE(view.frames.last().resolution, QVector2D(80, 45));
 }
 
 void tst_QtSorvexVisibility::showingAgainRunsOneTimer()
