@@ -11,6 +11,9 @@
 namespace {
 
 const int startTimeoutMs = 20000;
+// The toolkit shows the first frame more than once, and the start-up still
+// settles: counting starts with the first frame this long after it.
+const double settleSeconds = 1.0;
 // A frame of the plain shader on a large screen takes seconds here.
 const int frameTimeoutMs = 60000;
 
@@ -129,6 +132,8 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
     }
 
     QVector<qint64> shown;
+    // Index in shown of the frame that starts the counting interval; -1 before.
+    int begin = -1;
     double programCpuBegin = 0;
     double serverCpuBegin = 0;
     QByteArray pending;
@@ -148,13 +153,15 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
             if (!line.startsWith("kelvane-frame "))
                 continue;
             shown += line.mid(14).trimmed().toLongLong();
+            const double sinceFirst = double(shown.last() - shown.first()) / 1e9;
             if (intervalSeconds <= 0) {
                 done = shown.size() >= settleFrames;
-            } else if (shown.size() == 2) {
+            } else if (begin < 0 && sinceFirst >= settleSeconds) {
+                begin = shown.size() - 1;
                 programCpuBegin = cpuMilliseconds(program.processId());
                 serverCpuBegin = cpuMilliseconds(server.pid());
-            } else if (shown.size() > 2 && double(shown.last() - shown.at(1)) / 1e9 >= intervalSeconds) {
-                const int frames = shown.size() - 2;
+            } else if (begin >= 0 && double(shown.last() - shown.at(begin)) / 1e9 >= intervalSeconds) {
+                const int frames = shown.size() - 1 - begin;
                 run.programCpuMsPerFrame = (cpuMilliseconds(program.processId()) - programCpuBegin) / frames;
                 run.serverCpuMsPerFrame = (cpuMilliseconds(server.pid()) - serverCpuBegin) / frames;
                 done = true;
@@ -166,10 +173,10 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
 
     run.firstFrameMs = double(shown.first() - started) / 1e6;
     if (intervalSeconds > 0) {
-        run.frames = shown.size() - 2;
-        const double seconds = double(shown.last() - shown.at(1)) / 1e9;
+        run.frames = shown.size() - 1 - begin;
+        const double seconds = double(shown.last() - shown.at(begin)) / 1e9;
         run.framesPerSecond = run.frames / seconds;
-        run.intervalBegin = double(shown.at(1) - shown.first()) / 1e9;
+        run.intervalBegin = double(shown.at(begin) - shown.first()) / 1e9;
         run.intervalEnd = double(shown.last() - shown.first()) / 1e9;
     }
     run.ok = true;

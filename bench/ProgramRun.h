@@ -10,8 +10,9 @@ struct ProgramRun {
     QString error;
     // From just before the process starts to its first frame shown.
     double firstFrameMs = 0;
-    // Frames shown over the counting interval, which starts at the second
-    // frame: the first one carries the start-up.
+    // Frames shown over the counting interval, which starts with the first
+    // frame shown a second or more after the first one: by then the start-up
+    // has settled.
     int frames = 0;
     double framesPerSecond = 0;
     // Processor time per frame shown over the interval: the program (all its
@@ -27,8 +28,8 @@ struct ProgramRun {
 
 // Starts binary with arguments on a fresh Xvfb screen of the given size and
 // KELVANE_FRAME_LOG set, so that every view writes a line for each frame it
-// shows. Counts frames for intervalSeconds after the second one (none when
-// 0, then the run ends after settleFrames frames), then ends the program
-// with SIGTERM.
+// shows. Counts frames for intervalSeconds once the start-up has settled
+// (none when 0: then the run ends after settleFrames frames), then ends the
+// program with SIGTERM.
 ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QSize &screen,
                       double intervalSeconds, int settleFrames);

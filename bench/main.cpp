@@ -204,7 +204,8 @@ int main(int argc, char **argv)
     table.setWidths({ 11, 24, 30, 30 });
     out << "1, 2. Shader alone, off screen: ms per frame\n";
     table.row({ QStringLiteral("size"), QStringLiteral("shader"), QStringLiteral("wall"), QStringLiteral("CPU") });
-    QMap<int, ShaderRuns> shippedAt;
+    // Part 1 net of the floor, per size: the shader's own cost.
+    QMap<int, FrameCost> netAt;
     for (int s = 0; s < sizes.size(); ++s) {
         const QSize &size = sizes.at(s);
         ShaderRuns shippedRuns;
@@ -217,7 +218,8 @@ int main(int argc, char **argv)
                 return 2;
             }
         }
-        shippedAt.insert(s, shippedRuns);
+        netAt.insert(s, FrameCost { spreadOf(shippedRuns.wall).median - spreadOf(floorRuns.wall).median,
+                                    spreadOf(shippedRuns.cpu).median - spreadOf(floorRuns.cpu).median });
         table.row({ sizeText(size), QStringLiteral("shipped"), figure(spreadOf(shippedRuns.wall), 1),
                     figure(spreadOf(shippedRuns.cpu), 1) });
         table.row({ QString(), QStringLiteral("baseline"), figure(spreadOf(baselineRuns.wall), 1),
@@ -231,13 +233,15 @@ int main(int argc, char **argv)
     out << '\n';
 
     // 3 and 4: the whole program.
-    out << "3. kelvane /s on an Xvfb screen: frames shown over " << interval << " s from its second frame\n";
+    out << "3. kelvane /s on an Xvfb screen: frames shown over " << interval
+        << " s, from a second after its first frame\n";
     table.setWidths({ 11, 44, 30, 30 });
     table.row({ QStringLiteral("screen"), QString(), QStringLiteral("wall"), QStringLiteral("CPU") });
     QVector<QPair<QString, QVector<ProgramRun>>> starts;
     for (const QSize &screen : screens) {
         QVector<ProgramRun> runs;
-        ShaderRuns sameTimes;
+        ShaderRuns sameShader;
+        ShaderRuns sameFloor;
         for (int run = 0; run < runCount; ++run) {
             const ProgramRun result = runProgram(program, { QStringLiteral("/s") }, screen, interval, 0);
             if (!result.ok) {
@@ -251,20 +255,24 @@ int main(int argc, char **argv)
             const int steps = 5;
             for (int k = 0; k < steps; ++k)
                 shown += float(result.intervalBegin + (result.intervalEnd - result.intervalBegin) * k / (steps - 1));
-            if (!shipped.warmUp(screen) || !measureRun(shipped, screen, shown, &sameTimes)) {
+            if (!shipped.warmUp(screen) || !floor.warmUp(screen) || !measureRun(shipped, screen, shown, &sameShader)
+                || !measureRun(floor, screen, shown, &sameFloor)) {
                 err << "kelvane-bench: a frame failed\n";
                 return 2;
             }
         }
         starts += qMakePair(QStringLiteral("/s on ") + sizeText(screen), runs);
 
-        QVector<double> fps, frameMs, programCpu, serverCpu, totalCpu;
-        for (const ProgramRun &run : qAsConst(runs)) {
+        QVector<double> fps, frameMs, programCpu, serverCpu, totalCpu, netWall, netCpu;
+        for (int k = 0; k < runs.size(); ++k) {
+            const ProgramRun &run = runs.at(k);
             fps += run.framesPerSecond;
             frameMs += 1000.0 / run.framesPerSecond;
             programCpu += run.programCpuMsPerFrame;
             serverCpu += run.serverCpuMsPerFrame;
             totalCpu += run.programCpuMsPerFrame + run.serverCpuMsPerFrame;
+            netWall += sameShader.wall.at(k) - sameFloor.wall.at(k);
+            netCpu += sameShader.cpu.at(k) - sameFloor.cpu.at(k);
         }
         table.row({ sizeText(screen), QStringLiteral("frames shown per second"), figure(spreadOf(fps), 2) });
         table.row({ QString(), QStringLiteral("ms per frame shown: program"), figure(spreadOf(frameMs), 1),
@@ -272,25 +280,25 @@ int main(int argc, char **argv)
         table.row({ QString(), QStringLiteral("                    X server (Xvfb)"), QString(),
                     figure(spreadOf(serverCpu), 1) });
         table.row({ QString(), QStringLiteral("shader alone, same stretch of the walk"),
-                    figure(spreadOf(sameTimes.wall), 1), figure(spreadOf(sameTimes.cpu), 1) });
-        table.row({ QString(), QStringLiteral("program / shader alone, same stretch"),
-                    figure(spreadOf(ratios(frameMs, sameTimes.wall)), 3),
-                    figure(spreadOf(ratios(totalCpu, sameTimes.cpu)), 3) });
+                    figure(spreadOf(sameShader.wall), 1), figure(spreadOf(sameShader.cpu), 1) });
+        table.row({ QString(), QStringLiteral("  the same net of the floor"), figure(spreadOf(netWall), 1),
+                    figure(spreadOf(netCpu), 1) });
+        table.row({ QString(), QStringLiteral("program / shader net, same stretch"),
+                    figure(spreadOf(ratios(frameMs, netWall)), 3), figure(spreadOf(ratios(totalCpu, netCpu)), 3) });
         // Against part 1 at the same size, as far as it was measured.
         const int s = sizes.indexOf(screen);
         if (s >= 0) {
-            const double walkWall = spreadOf(shippedAt.value(s).wall).median;
-            const double walkCpu = spreadOf(shippedAt.value(s).cpu).median;
             QVector<double> wallRatios, cpuRatios;
             for (int k = 0; k < runs.size(); ++k) {
-                wallRatios += frameMs.at(k) / walkWall;
-                cpuRatios += totalCpu.at(k) / walkCpu;
+                wallRatios += frameMs.at(k) / netAt.value(s).wall;
+                cpuRatios += totalCpu.at(k) / netAt.value(s).cpu;
             }
-            table.row({ QString(), QStringLiteral("program / shader alone over the walk (1)"),
+            table.row({ QString(), QStringLiteral("program / shader net over the walk (1)"),
                         figure(spreadOf(wallRatios), 3), figure(spreadOf(cpuRatios), 3) });
         }
     }
-    out << "   (program CPU: all its threads, and in the ratios the X server's as well)\n\n";
+    out << "   (net of the floor: less the empty shader's frame at the same size and times; program CPU:\n"
+           "   all its threads, and in the ratios the X server's as well)\n\n";
 
     const QSize dialogScreen = screens.last();
     QVector<ProgramRun> dialogRuns;
