@@ -1,0 +1,199 @@
+#include "tests/saver/XcbClient.h"
+
+#include <QtTest>
+
+#include <memory>
+
+// A machine where no OpenGL context can be made: an X server without GLX
+// and no EGL driver either. Every mode still shows its windows and ends the
+// usual way, and the failed shader build leaves its log beside the program.
+class tst_NoOpenGL : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void everyModeRunsAndEnds_data();
+    void everyModeRunsAndEnds();
+    void unwritableLogIsPassedOver();
+
+private:
+    bool startServer();
+    void startProgram(const QStringList &arguments);
+    bool xdotool(const QStringList &arguments) const;
+    QProcessEnvironment environment() const;
+    QStringList entries(const QString &directory) const;
+
+    QTemporaryDir m_dir;
+    QString m_binDir;
+    QString m_config;
+    QProcess m_server;
+    QByteArray m_display;
+    std::unique_ptr<XcbClient> m_client;
+    std::unique_ptr<QProcess> m_program;
+};
+
+namespace {
+
+const QByteArray windowClass("kelvane");
+constexpr int startTimeout = 30000;
+constexpr int endTimeout = 10000;
+
+} // namespace
+
+void tst_NoOpenGL::initTestCase()
+{
+    QVERIFY(QFileInfo(qEnvironmentVariable("KELVANE_BINARY")).isExecutable());
+    QVERIFY(m_dir.isValid());
+    // A copy of its own, so that the log beside it is this test's.
+    m_binDir = m_dir.filePath(QStringLiteral("bin"));
+    m_config = m_dir.filePath(QStringLiteral("config"));
+    QVERIFY(QDir().mkpath(m_config));
+    QVERIFY(startServer());
+    m_client.reset(new XcbClient(m_display));
+    QVERIFY(m_client->isConnected());
+}
+
+bool tst_NoOpenGL::startServer()
+{
+    m_server.setStandardErrorFile(QProcess::nullDevice());
+    m_server.start(QStringLiteral("Xvfb"), { "-displayfd", "1", "-screen", "0", "320x240x24", "-nolisten", "tcp",
+                                             "-noreset", "-extension", "GLX" });
+    // The server writes its display number once it accepts clients.
+    if (!m_server.waitForStarted() || !QTest::qWaitFor([this] { return m_server.canReadLine(); }, 20000))
+        return false;
+    m_display = ':' + m_server.readLine().trimmed();
+    return true;
+}
+
+void tst_NoOpenGL::init()
+{
+    QDir(m_binDir).removeRecursively();
+    QVERIFY(QDir().mkpath(m_binDir));
+    QVERIFY(QFile::copy(qEnvironmentVariable("KELVANE_BINARY"), m_binDir + QStringLiteral("/kelvane")));
+    QFile::remove(m_config + QStringLiteral("/kelvane.conf"));
+}
+
+void tst_NoOpenGL::cleanup()
+{
+    if (m_program && m_program->state() != QProcess::NotRunning) {
+        m_program->kill();
+        m_program->waitForFinished();
+    }
+    m_program.reset();
+}
+
+void tst_NoOpenGL::cleanupTestCase()
+{
+    m_client.reset();
+    m_server.terminate();
+    m_server.waitForFinished();
+}
+
+QProcessEnvironment tst_NoOpenGL::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+    // The toolkit falls back from GLX to EGL, which Mesa offers without any
+    // help from the X server; with no EGL driver to load, nothing is left.
+    environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"), m_dir.filePath(QStringLiteral("none.json")));
+    return environment;
+}
+
+QStringList tst_NoOpenGL::entries(const QString &directory) const
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+void tst_NoOpenGL::startProgram(const QStringList &arguments)
+{
+    m_program.reset(new QProcess);
+    m_program->setProcessEnvironment(environment());
+    m_program->setStandardOutputFile(QProcess::nullDevice());
+    // The toolkit says on every frame that it has no context.
+    m_program->setStandardErrorFile(QProcess::nullDevice());
+    m_program->start(m_binDir + QStringLiteral("/kelvane"), arguments);
+}
+
+bool tst_NoOpenGL::xdotool(const QStringList &arguments) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+void tst_NoOpenGL::everyModeRunsAndEnds_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("saver") << "saver";
+    QTest::newRow("preview") << "preview";
+    QTest::newRow("settings") << "settings";
+}
+
+void tst_NoOpenGL::everyModeRunsAndEnds()
+{
+    QFETCH(QString, mode);
+    xcb_window_t host = XCB_WINDOW_NONE;
+    if (mode == QLatin1String("saver")) {
+        startProgram({ QStringLiteral("/s") });
+    } else if (mode == QLatin1String("preview")) {
+        host = m_client->createWindow(QRect(10, 10, 64, 48), 0xff00ff);
+        startProgram({ QStringLiteral("/p"), QString::number(host) });
+    } else {
+        startProgram({});
+    }
+
+    if (host != XCB_WINDOW_NONE) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->children(host).size() == 1
+                                     && m_client->isViewable(m_client->children(host).first()),
+                                 startTimeout);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->viewableWindowsOfClass(windowClass).size(), 1, startTimeout);
+    }
+    // The view has found that it has no context once the log is there.
+    QFile log(m_binDir + QStringLiteral("/kelvane.log"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.exists(), startTimeout);
+    QCOMPARE(m_program->state(), QProcess::Running);
+
+    if (host != XCB_WINDOW_NONE) {
+        m_client->destroyWindow(host);
+    } else {
+        const QRect window = m_client->rootGeometry(m_client->viewableWindowsOfClass(windowClass).first());
+        // A key ends the saver; Escape closes the settings dialog.
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(window.center().x()),
+                          QString::number(window.center().y()), QStringLiteral("key"),
+                          mode == QLatin1String("saver") ? QStringLiteral("a") : QStringLiteral("Escape") }));
+    }
+    QVERIFY(m_program->waitForFinished(endTimeout));
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+
+    // No context, no shader build: the log of that failure is the program's
+    // log, which holds nothing, since nothing was compiled.
+    QCOMPARE(log.size(), qint64(0));
+    QCOMPARE(entries(m_binDir), QStringList({ "kelvane", "kelvane.log" }));
+    QCOMPARE(QFile::exists(m_config + QStringLiteral("/kelvane.conf")), mode == QLatin1String("settings"));
+}
+
+// Where the log would go there is a directory: the log is lost, nothing
+// else is written, and the saver runs and ends as before.
+void tst_NoOpenGL::unwritableLogIsPassedOver()
+{
+    QVERIFY(QDir().mkpath(m_binDir + QStringLiteral("/kelvane.log")));
+    startProgram({ QStringLiteral("/s") });
+    QTRY_COMPARE_WITH_TIMEOUT(m_client->viewableWindowsOfClass(windowClass).size(), 1, startTimeout);
+    QVERIFY(xdotool({ QStringLiteral("mousemove"), "100", "100", QStringLiteral("key"), QStringLiteral("a") }));
+    QVERIFY(m_program->waitForFinished(endTimeout));
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+    QCOMPARE(entries(m_binDir), QStringList({ "kelvane", "kelvane.log" }));
+    QCOMPARE(entries(m_binDir + QStringLiteral("/kelvane.log")), QStringList());
+}
+
+QTEST_GUILESS_MAIN(tst_NoOpenGL)
+#include "tst_noopengl.moc"
