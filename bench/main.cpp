@@ -9,10 +9,10 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
-
 
 namespace {
 
@@ -20,17 +20,34 @@ const char *const description =
     "Measures Kelvane on this machine's OpenGL and prints one table:\n"
     "  1. the shipped shader alone, drawn off screen through the program's own loader\n"
     "     and square: milliseconds per frame, wall and processor time (all threads),\n"
-    "     averaged over times spread evenly across the camera's 480 s walk;\n"
+    "     averaged over times spread evenly across the camera's 480 s walk; beside it\n"
+    "     the floor of that path, an empty shader's frame;\n"
     "  2. the same for the plain transcription kept beside it (bench/fragment-baseline.glsl),\n"
     "     and the ratio shipped / baseline, run by run;\n"
     "  3. frames per second that 'kelvane /s' shows on a private Xvfb screen of each size,\n"
-    "     counted by the program itself (KELVANE_FRAME_LOG), and the frame time over the\n"
-    "     shader's alone at that size: what the window and the present path add;\n"
+    "     counted by the program itself (KELVANE_FRAME_LOG), and its time per frame over the\n"
+    "     shader's alone net of the floor: what the window, its multisampled framebuffer,\n"
+    "     the compositing and the present path add;\n"
     "  4. start-up to the first frame shown, and peak resident memory, for /s and the\n"
     "     settings dialog.\n"
     "Every figure is the median [least, greatest] over the runs. Needs an X display\n"
-    "with OpenGL for part 1 and 2, and Xvfb on the PATH:\n"
+    "with OpenGL, and Xvfb on the PATH:\n"
     "  tests/with-xvfb build/bench/kelvane-bench";
+
+// The camera's walk repeats after this many seconds.
+const float walkSeconds = 480.0f;
+// Off-screen frames per program run over the stretch of the walk it showed.
+const int stretchSteps = 5;
+
+struct Options {
+    int runs = 0;
+    QVector<float> times;
+    QList<QSize> sizes;
+    QList<QSize> screens;
+    double interval = 0;
+    QString program;
+    QString baseline;
+};
 
 QList<QSize> parseSizes(const QString &text)
 {
@@ -45,13 +62,57 @@ QList<QSize> parseSizes(const QString &text)
     return sizes;
 }
 
+bool parseOptions(const QCoreApplication &application, Options *options)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(description));
+    parser.addHelpOption();
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Runs of every measurement (5)."),
+                                  QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption times(QStringLiteral("times"),
+                                   QStringLiteral("Off-screen frames per run, spread over the walk (9)."),
+                                   QStringLiteral("N"), QStringLiteral("9"));
+    const QCommandLineOption sizes(QStringLiteral("sizes"), QStringLiteral("Off-screen frame sizes."),
+                                   QStringLiteral("WxH,..."), QStringLiteral("320x180,640x360,1280x720"));
+    const QCommandLineOption screens(QStringLiteral("screens"),
+                                     QStringLiteral("Xvfb screen sizes for the program; the last one also for the "
+                                                    "settings dialog."),
+                                     QStringLiteral("WxH,..."), QStringLiteral("640x360,1280x720"));
+    const QCommandLineOption interval(QStringLiteral("interval"),
+                                      QStringLiteral("Seconds of frames counted per program run (10)."),
+                                      QStringLiteral("S"), QStringLiteral("10"));
+    const QCommandLineOption program(QStringLiteral("program"), QStringLiteral("The program to start."),
+                                     QStringLiteral("PATH"), QStringLiteral(KELVANE_BENCH_PROGRAM));
+    const QCommandLineOption baseline(QStringLiteral("baseline"), QStringLiteral("The baseline fragment shader."),
+                                      QStringLiteral("PATH"), QStringLiteral(KELVANE_BENCH_BASELINE));
+    parser.addOptions({ runs, times, sizes, screens, interval, program, baseline });
+    parser.process(application);
+
+    options->runs = parser.value(runs).toInt();
+    // Even steps through the walk, off its segment boundaries.
+    const int timeCount = parser.value(times).toInt();
+    for (int k = 0; k < timeCount; ++k)
+        options->times += (float(k) + 0.5f) * walkSeconds / float(timeCount);
+    options->sizes = parseSizes(parser.value(sizes));
+    options->screens = parseSizes(parser.value(screens));
+    options->interval = parser.value(interval).toDouble();
+    options->program = parser.value(program);
+    options->baseline = parser.value(baseline);
+    if (options->runs >= 1 && !options->times.isEmpty() && !options->sizes.isEmpty()
+        && !options->screens.isEmpty() && options->interval > 0)
+        return true;
+    QTextStream(stderr) << "kelvane-bench: bad arguments\n\n" << parser.helpText();
+    return false;
+}
+
 QString sizeText(const QSize &size)
 {
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
-QString figure(const Spread &spread, int decimals)
+QString figure(const QVector<double> &values, int decimals)
 {
+    const Spread spread = spreadOf(values);
     if (!spread.valid)
         return QStringLiteral("-");
     return QStringLiteral("%1 [%2, %3]")
@@ -68,27 +129,6 @@ QString loadAverage()
     return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
 }
 
-// Mean cost of a frame over the given times, per run.
-struct ShaderRuns {
-    QVector<double> wall;
-    QVector<double> cpu;
-};
-
-bool measureRun(ShaderClock &clock, const QSize &size, const QVector<float> &times, ShaderRuns *runs)
-{
-    FrameCost sum;
-    for (float time : times) {
-        FrameCost cost;
-        if (!clock.measure(size, time, &cost))
-            return false;
-        sum.wall += cost.wall;
-        sum.cpu += cost.cpu;
-    }
-    runs->wall += sum.wall / times.size();
-    runs->cpu += sum.cpu / times.size();
-    return true;
-}
-
 QVector<double> ratios(const QVector<double> &numerators, const QVector<double> &denominators)
 {
     QVector<double> result;
@@ -97,18 +137,50 @@ QVector<double> ratios(const QVector<double> &numerators, const QVector<double> 
     return result;
 }
 
+QVector<double> differences(const QVector<double> &minuends, const QVector<double> &subtrahends)
+{
+    QVector<double> result;
+    for (int k = 0; k < minuends.size() && k < subtrahends.size(); ++k)
+        result += minuends.at(k) - subtrahends.at(k);
+    return result;
+}
+
+// Mean cost of a frame over a set of times, one value per run.
+struct ShaderRuns {
+    QVector<double> wall;
+    QVector<double> cpu;
+
+    bool measure(ShaderClock &clock, const QSize &size, const QVector<float> &times)
+    {
+        FrameCost sum;
+        for (float time : times) {
+            FrameCost cost;
+            if (!clock.measure(size, time, &cost))
+                return false;
+            sum.wall += cost.wall;
+            sum.cpu += cost.cpu;
+        }
+        wall += sum.wall / times.size();
+        cpu += sum.cpu / times.size();
+        return true;
+    }
+};
+
+// Rows of cells under fixed column widths.
 class Table
 {
 public:
-    explicit Table(QTextStream &out)
+    Table(QTextStream &out, const QVector<int> &widths)
         : m_out(out)
+        , m_widths(widths)
     {
     }
+
     void row(const QStringList &cells)
     {
         QString line = QStringLiteral("  ");
         for (int k = 0; k < cells.size(); ++k) {
-            const int width = k < m_widths.size() ? m_widths.at(k) : 0;
+            const int width = m_widths.value(k);
             line += cells.at(k).size() < width ? cells.at(k).leftJustified(width) : cells.at(k) + QStringLiteral("  ");
         }
         while (line.endsWith(QLatin1Char(' ')))
@@ -116,206 +188,147 @@ public:
         m_out << line << '\n';
         m_out.flush();
     }
-    void setWidths(const QVector<int> &widths) { m_widths = widths; }
 
 private:
     QTextStream &m_out;
     QVector<int> m_widths;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
-{
-    QtApplication application(argc, argv);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(description));
-    parser.addHelpOption();
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of every measurement (5)."),
-                                        QStringLiteral("N"), QStringLiteral("5"));
-    const QCommandLineOption timesOption(QStringLiteral("times"),
-                                         QStringLiteral("Shader times per run, spread over the walk (9)."),
-                                         QStringLiteral("N"), QStringLiteral("9"));
-    const QCommandLineOption sizesOption(QStringLiteral("sizes"), QStringLiteral("Off-screen frame sizes."),
-                                         QStringLiteral("WxH,..."), QStringLiteral("320x180,640x360,1280x720"));
-    const QCommandLineOption screensOption(QStringLiteral("screens"),
-                                           QStringLiteral("Xvfb screen sizes for the program."),
-                                           QStringLiteral("WxH,..."), QStringLiteral("640x360,1280x720"));
-    const QCommandLineOption intervalOption(QStringLiteral("interval"),
-                                            QStringLiteral("Seconds of frames counted per program run (10)."),
-                                            QStringLiteral("S"), QStringLiteral("10"));
-    const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("The program to start."),
-                                           QStringLiteral("PATH"), QStringLiteral(KELVANE_BENCH_PROGRAM));
-    const QCommandLineOption baselineOption(QStringLiteral("baseline"),
-                                            QStringLiteral("The baseline fragment shader."), QStringLiteral("PATH"),
-                                            QStringLiteral(KELVANE_BENCH_BASELINE));
-    parser.addOptions({ runsOption, timesOption, sizesOption, screensOption, intervalOption, programOption,
-                        baselineOption });
-    parser.process(application);
-
-    const int runCount = parser.value(runsOption).toInt();
-    const int timeCount = parser.value(timesOption).toInt();
-    const QList<QSize> sizes = parseSizes(parser.value(sizesOption));
-    const QList<QSize> screens = parseSizes(parser.value(screensOption));
-    const double interval = parser.value(intervalOption).toDouble();
-    QTextStream err(stderr);
-    if (runCount < 1 || timeCount < 1 || sizes.isEmpty() || screens.isEmpty() || interval <= 0) {
-        err << "kelvane-bench: bad arguments\n\n" << parser.helpText();
-        return 1;
-    }
-    const QString program = parser.value(programOption);
-
-    // Even steps through the walk, off its segment boundaries.
-    const float walk = 480.0f;
-    QVector<float> times;
-    for (int k = 0; k < timeCount; ++k)
-        times += (float(k) + 0.5f) * walk / float(timeCount);
-
-    ShaderClock shipped(QStringLiteral(":/shader/fragment.glsl"));
-    ShaderClock baseline(parser.value(baselineOption));
-    QTemporaryDir scratch;
-    const QString emptyPath = scratch.filePath(QStringLiteral("empty.glsl"));
+// The three shaders drawn off screen.
+struct Shaders {
+    explicit Shaders(const Options &options, const QString &emptyPath)
+        : shipped(QStringLiteral(":/shader/fragment.glsl"))
+        , baseline(options.baseline)
+        , floor(emptyPath)
     {
-        QFile empty(emptyPath);
-        if (empty.open(QIODevice::WriteOnly))
-            empty.write("void main()\n{\n    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);\n}\n");
-    }
-    ShaderClock floor(emptyPath);
-    for (const QSize &size : sizes) {
-        if (!shipped.warmUp(size) || !baseline.warmUp(size) || !floor.warmUp(size)) {
-            err << "kelvane-bench: cannot draw off screen (no OpenGL, or a shader did not build)\n";
-            return 2;
-        }
     }
 
-    QTextStream out(stdout);
-    out << "Kelvane benchmark\n"
-        << "GL: " << shipped.glDescription() << '\n'
-        << "Machine: " << QThread::idealThreadCount() << " processors; load average " << loadAverage()
-        << " at the start\n"
-        << "Figures: median [least, greatest] of " << runCount << " runs; off-screen frames at " << timeCount
-        << " times from " << times.first() << " to " << times.last() << " s of the " << walk << " s walk\n\n";
-    out.flush();
+    bool warmUp(const QSize &size) { return shipped.warmUp(size) && baseline.warmUp(size) && floor.warmUp(size); }
 
-    // 1 and 2: the shaders alone, the two interleaved so that a change of
-    // load on the machine falls on both.
-    Table table(out);
-    table.setWidths({ 11, 24, 30, 30 });
+    ShaderClock shipped;
+    ShaderClock baseline;
+    ShaderClock floor;
+};
+
+// 1 and 2. Returns the shipped shader's cost net of the floor, per size.
+bool measureShaders(const Options &options, Shaders &shaders, QTextStream &out, QMap<QString, FrameCost> *net)
+{
     out << "1, 2. Shader alone, off screen: ms per frame\n";
+    Table table(out, { 11, 24, 30, 30 });
     table.row({ QStringLiteral("size"), QStringLiteral("shader"), QStringLiteral("wall"), QStringLiteral("CPU") });
-    // Part 1 net of the floor, per size: the shader's own cost.
-    QMap<int, FrameCost> netAt;
-    for (int s = 0; s < sizes.size(); ++s) {
-        const QSize &size = sizes.at(s);
-        ShaderRuns shippedRuns;
-        ShaderRuns baselineRuns;
-        ShaderRuns floorRuns;
-        for (int run = 0; run < runCount; ++run) {
-            if (!measureRun(shipped, size, times, &shippedRuns) || !measureRun(baseline, size, times, &baselineRuns)
-                || !measureRun(floor, size, times, &floorRuns)) {
-                err << "kelvane-bench: a frame failed\n";
-                return 2;
-            }
+    for (const QSize &size : options.sizes) {
+        ShaderRuns shipped;
+        ShaderRuns baseline;
+        ShaderRuns floor;
+        // Interleaved, so that a change of load on the machine falls on all.
+        for (int run = 0; run < options.runs; ++run) {
+            if (!shipped.measure(shaders.shipped, size, options.times)
+                || !baseline.measure(shaders.baseline, size, options.times)
+                || !floor.measure(shaders.floor, size, options.times))
+                return false;
         }
-        netAt.insert(s, FrameCost { spreadOf(shippedRuns.wall).median - spreadOf(floorRuns.wall).median,
-                                    spreadOf(shippedRuns.cpu).median - spreadOf(floorRuns.cpu).median });
-        table.row({ sizeText(size), QStringLiteral("shipped"), figure(spreadOf(shippedRuns.wall), 1),
-                    figure(spreadOf(shippedRuns.cpu), 1) });
-        table.row({ QString(), QStringLiteral("baseline"), figure(spreadOf(baselineRuns.wall), 1),
-                    figure(spreadOf(baselineRuns.cpu), 1) });
-        table.row({ QString(), QStringLiteral("shipped / baseline"),
-                    figure(spreadOf(ratios(shippedRuns.wall, baselineRuns.wall)), 3),
-                    figure(spreadOf(ratios(shippedRuns.cpu, baselineRuns.cpu)), 3) });
-        table.row({ QString(), QStringLiteral("empty shader (floor)"), figure(spreadOf(floorRuns.wall), 1),
-                    figure(spreadOf(floorRuns.cpu), 1) });
+        net->insert(sizeText(size), FrameCost { spreadOf(shipped.wall).median - spreadOf(floor.wall).median,
+                                                spreadOf(shipped.cpu).median - spreadOf(floor.cpu).median });
+        table.row({ sizeText(size), QStringLiteral("shipped"), figure(shipped.wall, 1), figure(shipped.cpu, 1) });
+        table.row({ QString(), QStringLiteral("baseline"), figure(baseline.wall, 1), figure(baseline.cpu, 1) });
+        table.row({ QString(), QStringLiteral("shipped / baseline"), figure(ratios(shipped.wall, baseline.wall), 3),
+                    figure(ratios(shipped.cpu, baseline.cpu), 3) });
+        table.row({ QString(), QStringLiteral("empty shader (floor)"), figure(floor.wall, 1), figure(floor.cpu, 1) });
     }
     out << '\n';
+    return true;
+}
 
-    // 3 and 4: the whole program.
-    out << "3. kelvane /s on an Xvfb screen: frames shown over " << interval
+// 3. Keeps the runs for the start-up figures.
+bool measureProgram(const Options &options, Shaders &shaders, const QMap<QString, FrameCost> &net,
+                    QTextStream &out, QVector<QPair<QString, QVector<ProgramRun>>> *starts)
+{
+    QTextStream err(stderr);
+    out << "3. kelvane /s on an Xvfb screen: frames shown over " << options.interval
         << " s, from a second after its first frame\n";
-    table.setWidths({ 11, 44, 30, 30 });
+    Table table(out, { 11, 44, 30, 30 });
     table.row({ QStringLiteral("screen"), QString(), QStringLiteral("wall"), QStringLiteral("CPU") });
-    QVector<QPair<QString, QVector<ProgramRun>>> starts;
-    for (const QSize &screen : screens) {
+    for (const QSize &screen : options.screens) {
         QVector<ProgramRun> runs;
-        ShaderRuns sameShader;
-        ShaderRuns sameFloor;
-        for (int run = 0; run < runCount; ++run) {
-            const ProgramRun result = runProgram(program, { QStringLiteral("/s") }, screen, interval, 0);
+        ShaderRuns shipped;
+        ShaderRuns floor;
+        for (int run = 0; run < options.runs; ++run) {
+            const ProgramRun result = runProgram(options.program, { QStringLiteral("/s") }, screen, options.interval, 0);
             if (!result.ok) {
-                err << "kelvane-bench: " << program << " /s on " << sizeText(screen) << ": " << result.error << '\n';
-                return 3;
+                err << "kelvane-bench: " << options.program << " /s on " << sizeText(screen) << ": " << result.error
+                    << '\n';
+                return false;
             }
             runs += result;
             // The shader alone over the stretch of the walk that the program
             // showed (its clock starts a little before its first frame).
-            QVector<float> shown;
-            const int steps = 5;
-            for (int k = 0; k < steps; ++k)
-                shown += float(result.intervalBegin + (result.intervalEnd - result.intervalBegin) * k / (steps - 1));
-            if (!shipped.warmUp(screen) || !floor.warmUp(screen) || !measureRun(shipped, screen, shown, &sameShader)
-                || !measureRun(floor, screen, shown, &sameFloor)) {
-                err << "kelvane-bench: a frame failed\n";
-                return 2;
-            }
+            QVector<float> stretch;
+            for (int k = 0; k < stretchSteps; ++k)
+                stretch += float(result.intervalBegin
+                                 + (result.intervalEnd - result.intervalBegin) * k / (stretchSteps - 1));
+            if (!shaders.shipped.warmUp(screen) || !shaders.floor.warmUp(screen)
+                || !shipped.measure(shaders.shipped, screen, stretch)
+                || !floor.measure(shaders.floor, screen, stretch))
+                return false;
         }
-        starts += qMakePair(QStringLiteral("/s on ") + sizeText(screen), runs);
+        starts->append(qMakePair(QStringLiteral("/s on ") + sizeText(screen), runs));
 
-        QVector<double> fps, frameMs, programCpu, serverCpu, totalCpu, netWall, netCpu;
-        for (int k = 0; k < runs.size(); ++k) {
-            const ProgramRun &run = runs.at(k);
+        QVector<double> fps, frameMs, programCpu, serverCpu, totalCpu;
+        for (const ProgramRun &run : qAsConst(runs)) {
             fps += run.framesPerSecond;
             frameMs += 1000.0 / run.framesPerSecond;
             programCpu += run.programCpuMsPerFrame;
             serverCpu += run.serverCpuMsPerFrame;
             totalCpu += run.programCpuMsPerFrame + run.serverCpuMsPerFrame;
-            netWall += sameShader.wall.at(k) - sameFloor.wall.at(k);
-            netCpu += sameShader.cpu.at(k) - sameFloor.cpu.at(k);
         }
-        table.row({ sizeText(screen), QStringLiteral("frames shown per second"), figure(spreadOf(fps), 2) });
-        table.row({ QString(), QStringLiteral("ms per frame shown: program"), figure(spreadOf(frameMs), 1),
-                    figure(spreadOf(programCpu), 1) });
+        const QVector<double> netWall = differences(shipped.wall, floor.wall);
+        const QVector<double> netCpu = differences(shipped.cpu, floor.cpu);
+        table.row({ sizeText(screen), QStringLiteral("frames shown per second"), figure(fps, 2) });
+        table.row({ QString(), QStringLiteral("ms per frame shown: program"), figure(frameMs, 1),
+                    figure(programCpu, 1) });
         table.row({ QString(), QStringLiteral("                    X server (Xvfb)"), QString(),
-                    figure(spreadOf(serverCpu), 1) });
-        table.row({ QString(), QStringLiteral("shader alone, same stretch of the walk"),
-                    figure(spreadOf(sameShader.wall), 1), figure(spreadOf(sameShader.cpu), 1) });
-        table.row({ QString(), QStringLiteral("  the same net of the floor"), figure(spreadOf(netWall), 1),
-                    figure(spreadOf(netCpu), 1) });
-        table.row({ QString(), QStringLiteral("program / shader net, same stretch"),
-                    figure(spreadOf(ratios(frameMs, netWall)), 3), figure(spreadOf(ratios(totalCpu, netCpu)), 3) });
-        // Against part 1 at the same size, as far as it was measured.
-        const int s = sizes.indexOf(screen);
-        if (s >= 0) {
+                    figure(serverCpu, 1) });
+        table.row({ QString(), QStringLiteral("shader alone, same stretch of the walk"), figure(shipped.wall, 1),
+                    figure(shipped.cpu, 1) });
+        table.row({ QString(), QStringLiteral("  the same net of the floor"), figure(netWall, 1), figure(netCpu, 1) });
+        table.row({ QString(), QStringLiteral("program / shader net, same stretch"), figure(ratios(frameMs, netWall), 3),
+                    figure(ratios(totalCpu, netCpu), 3) });
+        // Against part 1 at the same size, where it was measured.
+        if (net.contains(sizeText(screen))) {
+            const FrameCost walk = net.value(sizeText(screen));
             QVector<double> wallRatios, cpuRatios;
             for (int k = 0; k < runs.size(); ++k) {
-                wallRatios += frameMs.at(k) / netAt.value(s).wall;
-                cpuRatios += totalCpu.at(k) / netAt.value(s).cpu;
+                wallRatios += frameMs.at(k) / walk.wall;
+                cpuRatios += totalCpu.at(k) / walk.cpu;
             }
-            table.row({ QString(), QStringLiteral("program / shader net over the walk (1)"),
-                        figure(spreadOf(wallRatios), 3), figure(spreadOf(cpuRatios), 3) });
+            table.row({ QString(), QStringLiteral("program / shader net over the walk (1)"), figure(wallRatios, 3),
+                        figure(cpuRatios, 3) });
         }
     }
     out << "   (net of the floor: less the empty shader's frame at the same size and times; program CPU:\n"
            "   all its threads, and in the ratios the X server's as well)\n\n";
+    return true;
+}
 
-    const QSize dialogScreen = screens.last();
+// 4.
+bool measureStartUp(const Options &options, QVector<QPair<QString, QVector<ProgramRun>>> starts, QTextStream &out)
+{
+    const QSize dialogScreen = options.screens.last();
     QVector<ProgramRun> dialogRuns;
-    for (int run = 0; run < runCount; ++run) {
+    for (int run = 0; run < options.runs; ++run) {
         // A few frames in, so that the memory is that of a running dialog.
-        const ProgramRun result = runProgram(program, {}, dialogScreen, 0, 3);
+        const ProgramRun result = runProgram(options.program, {}, dialogScreen, 0, 3);
         if (!result.ok) {
-            err << "kelvane-bench: " << program << " (settings) on " << sizeText(dialogScreen) << ": " << result.error
-                << '\n';
-            return 3;
+            QTextStream(stderr) << "kelvane-bench: " << options.program << " (settings) on "
+                                << sizeText(dialogScreen) << ": " << result.error << '\n';
+            return false;
         }
         dialogRuns += result;
     }
     starts += qMakePair(QStringLiteral("settings on ") + sizeText(dialogScreen), dialogRuns);
 
     out << "4. Start-up\n";
-    table.setWidths({ 24, 30, 26 });
+    Table table(out, { 24, 30, 26 });
     table.row({ QStringLiteral("mode"), QStringLiteral("to first frame shown, ms"), QStringLiteral("peak RSS, MB") });
     for (const auto &start : qAsConst(starts)) {
         QVector<double> firstFrame, memory;
@@ -323,8 +336,53 @@ int main(int argc, char **argv)
             firstFrame += run.firstFrameMs;
             memory += run.peakResidentMb;
         }
-        table.row({ start.first, figure(spreadOf(firstFrame), 0), figure(spreadOf(memory), 1) });
+        table.row({ start.first, figure(firstFrame, 0), figure(memory, 1) });
     }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QtApplication application(argc, argv);
+    Options options;
+    if (!parseOptions(application, &options))
+        return 1;
+
+    QTemporaryDir scratch;
+    const QString emptyPath = scratch.filePath(QStringLiteral("empty.glsl"));
+    QFile empty(emptyPath);
+    if (empty.open(QIODevice::WriteOnly))
+        empty.write("void main()\n{\n    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);\n}\n");
+    empty.close();
+
+    Shaders shaders(options, emptyPath);
+    for (const QSize &size : qAsConst(options.sizes)) {
+        if (!shaders.warmUp(size)) {
+            QTextStream(stderr) << "kelvane-bench: cannot draw off screen (no OpenGL, or a shader did not build)\n";
+            return 2;
+        }
+    }
+
+    QTextStream out(stdout);
+    out << "Kelvane benchmark\n"
+        << "GL: " << shaders.shipped.glDescription() << '\n'
+        << "Machine: " << QThread::idealThreadCount() << " processors; load average " << loadAverage()
+        << " at the start\n"
+        << "Figures: median [least, greatest] of " << options.runs << " runs; off-screen frames at "
+        << options.times.size() << " times from " << options.times.first() << " to " << options.times.last()
+        << " s of the " << walkSeconds << " s walk\n\n";
+    out.flush();
+
+    QMap<QString, FrameCost> net;
+    QVector<QPair<QString, QVector<ProgramRun>>> starts;
+    if (!measureShaders(options, shaders, out, &net)) {
+        QTextStream(stderr) << "kelvane-bench: a frame failed\n";
+        return 2;
+    }
+    if (!measureProgram(options, shaders, net, out, &starts) || !measureStartUp(options, starts, out))
+        return 3;
     out << "\nLoad average at the end: " << loadAverage() << '\n';
     return 0;
 }
