@@ -243,7 +243,8 @@ vec4 strip_glyph(StripHit hit, float t3_to_t2, float time)
     return vec4(col, a);
 }
 
-// Strips collected by one stretch of the walk before their glyphs are drawn.
+// Strips collected by one stretch of the walk before their glyphs are drawn:
+// as many as rain keeps slots for (hit0 to hit2).
 const int HITS_PER_ROUND = 3;
 
 // Colour of the strips that the ray from ro3 along the unit rd3 meets,
@@ -286,9 +287,9 @@ vec3 rain(vec3 ro3, vec3 rd3, float time)
     int zcell = 0;
     bool second = false;
 
-    StripHit hit0;
-    StripHit hit1;
-    StripHit hit2;
+    StripHit hit0 = StripHit(vec4(0.0), 0.0, 0.0, 0.0, 0.0);
+    StripHit hit1 = hit0;
+    StripHit hit2 = hit0;
 
     for (;;) {
         // Walk on until HITS_PER_ROUND strips are found or the walk ends.
