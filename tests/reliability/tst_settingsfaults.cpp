@@ -102,7 +102,6 @@ tst_SettingsFaults::Run tst_SettingsFaults::run(const QStringList &arguments, co
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     const QStringList command = wrapper + QStringList(m_probe) + arguments;
@@ -305,8 +304,8 @@ void tst_SettingsFaults::fullDiskKeepsTheOldFile()
     const QString script = QStringLiteral(
         "mount -t tmpfs -o size=8k tmpfs \"$1\" || exit 77\n"
         "printf '[General]\\nManualClose=true\\n' > \"$1/kelvane.conf\"\n"
-        "XDG_CONFIG_HOME=\"$1\" QT_QPA_PLATFORM=offscreen \"$2\" save \"$3\" > /dev/null || exit 1\n"
-        "XDG_CONFIG_HOME=\"$1\" QT_QPA_PLATFORM=offscreen \"$2\" | sed -n 2p\n"
+        "XDG_CONFIG_HOME=\"$1\" \"$2\" save \"$3\" > /dev/null || exit 1\n"
+        "XDG_CONFIG_HOME=\"$1\" \"$2\" | sed -n 2p\n"
         "ls -A \"$1\"\n"
         "cat \"$1/kelvane.conf\"\n");
     QProcess process;
