@@ -22,4 +22,5 @@ driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
 if [ -n "$driver" ]; then
     export LD_PRELOAD="$driver${LD_PRELOAD:+:$LD_PRELOAD}"
 fi
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# The package and cross-compile checks do not depend on the compiler.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E '^(windows_cross_check|tst_package)$'
