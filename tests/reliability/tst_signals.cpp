@@ -29,8 +29,8 @@ private slots:
     void endsEveryMode();
 
 private:
-    QStringList windowsOfProgram() const;
-    void click(const QString &window, const QPoint &position) const;
+    QVector<xcb_window_t> windowsOfProgram() const;
+    void click(xcb_window_t window, const QPoint &position) const;
 
     std::unique_ptr<XcbClient> m_client;
     QRect m_checkBox;
@@ -96,16 +96,15 @@ void tst_Signals::cleanup()
 }
 
 // The program's viewable windows, top-level or inside a host.
-QStringList tst_Signals::windowsOfProgram() const
+QVector<xcb_window_t> tst_Signals::windowsOfProgram() const
 {
-    const QString found = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                    QString::number(m_program.processId()) });
-    return found.isEmpty() ? QStringList() : found.split(QLatin1Char('\n'));
+    return m_client->viewableWindowsOfClass(QByteArrayLiteral("kelvane"));
 }
 
-void tst_Signals::click(const QString &window, const QPoint &position) const
+void tst_Signals::click(xcb_window_t window, const QPoint &position) const
 {
-    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(position.x()),
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+              QString::number(position.x()),
               QString::number(position.y()), QStringLiteral("click"), QStringLiteral("1") });
 }
 
@@ -145,17 +144,17 @@ void tst_Signals::endsEveryMode()
     m_program.start(qEnvironmentVariable("KELVANE_BINARY"), arguments);
     QVERIFY(m_program.waitForStarted());
 
-    QStringList windows;
+    QVector<xcb_window_t> windows;
     QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsOfProgram()).isEmpty(), startTimeout);
     if (settings) {
-        const xcb_window_t dialog = windows.first().toUInt();
+        const xcb_window_t dialog = windows.first();
         const QImage unchecked = m_client->grab(dialog).copy(m_checkBox);
-        click(windows.first(), m_checkBox.center());
+        click(dialog, m_checkBox.center());
         // The click has landed once the box no longer looks as before; the
         // flag is then off in memory, while the file still says on.
         QTRY_VERIFY_WITH_TIMEOUT(m_client->grab(dialog).copy(m_checkBox) != unchecked, startTimeout);
         if (mode.endsWith(QLatin1String("About open"))) {
-            click(windows.first(), m_about);
+            click(dialog, m_about);
             QTRY_COMPARE_WITH_TIMEOUT(windowsOfProgram().size(), 2, startTimeout);
         }
     }
