@@ -1,3 +1,4 @@
+#include "tests/reliability/PrivateDisplay.h"
 #include "tests/saver/XcbClient.h"
 
 #include <QtTest>
@@ -15,23 +16,19 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
     void everyModeRunsAndEnds_data();
     void everyModeRunsAndEnds();
     void unwritableLogIsPassedOver();
 
 private:
-    bool startServer();
     void startProgram(const QStringList &arguments);
     bool xdotool(const QStringList &arguments) const;
-    QProcessEnvironment environment() const;
     QStringList entries(const QString &directory) const;
 
     QTemporaryDir m_dir;
     QString m_binDir;
     QString m_config;
-    QProcess m_server;
-    QByteArray m_display;
+    PrivateDisplay m_display;
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<QProcess> m_program;
 };
@@ -52,21 +49,10 @@ void tst_NoOpenGL::initTestCase()
     m_binDir = m_dir.filePath(QStringLiteral("bin"));
     m_config = m_dir.filePath(QStringLiteral("config"));
     QVERIFY(QDir().mkpath(m_config));
-    QVERIFY(startServer());
-    m_client.reset(new XcbClient(m_display));
+    QVERIFY(m_display.start(QStringLiteral("Xvfb"), { "-screen", "0", "320x240x24", "-nolisten", "tcp", "-noreset",
+                                                       "-extension", "GLX" }));
+    m_client.reset(new XcbClient(m_display.display()));
     QVERIFY(m_client->isConnected());
-}
-
-bool tst_NoOpenGL::startServer()
-{
-    m_server.setStandardErrorFile(QProcess::nullDevice());
-    m_server.start(QStringLiteral("Xvfb"), { "-displayfd", "1", "-screen", "0", "320x240x24", "-nolisten", "tcp",
-                                             "-noreset", "-extension", "GLX" });
-    // The server writes its display number once it accepts clients.
-    if (!m_server.waitForStarted() || !QTest::qWaitFor([this] { return m_server.canReadLine(); }, 20000))
-        return false;
-    m_display = ':' + m_server.readLine().trimmed();
-    return true;
 }
 
 void tst_NoOpenGL::init()
@@ -86,22 +72,19 @@ void tst_NoOpenGL::cleanup()
     m_program.reset();
 }
 
-void tst_NoOpenGL::cleanupTestCase()
+void tst_NoOpenGL::startProgram(const QStringList &arguments)
 {
-    m_client.reset();
-    m_server.terminate();
-    m_server.waitForFinished();
-}
-
-QProcessEnvironment tst_NoOpenGL::environment() const
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+    QProcessEnvironment environment = m_display.environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
     // The toolkit falls back from GLX to EGL, which Mesa offers without any
     // help from the X server; with no EGL driver to load, nothing is left.
     environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"), m_dir.filePath(QStringLiteral("none.json")));
-    return environment;
+    m_program.reset(new QProcess);
+    m_program->setProcessEnvironment(environment);
+    m_program->setStandardOutputFile(QProcess::nullDevice());
+    // The toolkit says on every frame that it has no context.
+    m_program->setStandardErrorFile(QProcess::nullDevice());
+    m_program->start(m_binDir + QStringLiteral("/kelvane"), arguments);
 }
 
 QStringList tst_NoOpenGL::entries(const QString &directory) const
@@ -109,22 +92,9 @@ QStringList tst_NoOpenGL::entries(const QString &directory) const
     return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
-void tst_NoOpenGL::startProgram(const QStringList &arguments)
-{
-    m_program.reset(new QProcess);
-    m_program->setProcessEnvironment(environment());
-    m_program->setStandardOutputFile(QProcess::nullDevice());
-    // The toolkit says on every frame that it has no context.
-    m_program->setStandardErrorFile(QProcess::nullDevice());
-    m_program->start(m_binDir + QStringLiteral("/kelvane"), arguments);
-}
-
 bool tst_NoOpenGL::xdotool(const QStringList &arguments) const
 {
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitCode() == 0;
+    return m_display.run(QStringLiteral("xdotool"), arguments);
 }
 
 void tst_NoOpenGL::everyModeRunsAndEnds_data()

@@ -1,3 +1,4 @@
+#include "tests/reliability/PrivateDisplay.h"
 #include "tests/saver/XcbClient.h"
 
 #include <QtTest>
@@ -16,20 +17,16 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
     void saverGoesOnAndEndsOnInput_data();
     void saverGoesOnAndEndsOnInput();
 
 private:
     bool startServer();
     bool xrandr(const QStringList &arguments) const;
-    bool xdotool(const QStringList &arguments) const;
-    QProcessEnvironment environment() const;
     void startSaver();
 
     QTemporaryDir m_dir;
-    QProcess m_server;
-    QByteArray m_display;
+    PrivateDisplay m_display;
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<QProcess> m_saver;
 };
@@ -84,7 +81,7 @@ void tst_ScreenRemoval::initTestCase()
     QVERIFY(m_dir.isValid());
     if (!startServer())
         QSKIP("Xorg with the dummy driver does not start here (it needs root and xserver-xorg-video-dummy)");
-    m_client.reset(new XcbClient(m_display));
+    m_client.reset(new XcbClient(m_display.display()));
     QVERIFY(m_client->isConnected());
     QVERIFY(xrandr({ "--addmode", "DUMMY1", "192x128" }));
 }
@@ -96,16 +93,10 @@ bool tst_ScreenRemoval::startServer()
         return false;
     config.close();
     QDir(m_dir.path()).mkdir(QStringLiteral("conf.d"));
-    m_server.setStandardErrorFile(QProcess::nullDevice());
-    m_server.start(QStringLiteral("Xorg"), { "-displayfd", "1", "-config", config.fileName(), "-configdir",
-                                             m_dir.filePath(QStringLiteral("conf.d")), "-logfile",
-                                             m_dir.filePath(QStringLiteral("Xorg.log")), "-nolisten", "tcp",
-                                             "-noreset", "-novtswitch" });
-    // The server writes its display number once it accepts clients.
-    if (!m_server.waitForStarted() || !QTest::qWaitFor([this] { return m_server.canReadLine(); }, 20000))
-        return false;
-    m_display = ':' + m_server.readLine().trimmed();
-    return true;
+    return m_display.start(QStringLiteral("Xorg"),
+                           { "-config", config.fileName(), "-configdir", m_dir.filePath(QStringLiteral("conf.d")),
+                             "-logfile", m_dir.filePath(QStringLiteral("Xorg.log")), "-nolisten", "tcp", "-noreset",
+                             "-novtswitch" });
 }
 
 void tst_ScreenRemoval::init()
@@ -123,54 +114,19 @@ void tst_ScreenRemoval::cleanup()
     m_saver.reset();
 }
 
-void tst_ScreenRemoval::cleanupTestCase()
-{
-    m_client.reset();
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(10000))
-            m_server.kill();
-    }
-}
-
-QProcessEnvironment tst_ScreenRemoval::environment() const
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
-    return environment;
-}
-
 // Makes the change, then asks for the outputs as a display settings tool
 // does: the dummy driver reports an output that was switched on as connected
 // only once it has been probed again.
 bool tst_ScreenRemoval::xrandr(const QStringList &arguments) const
 {
-    for (const QStringList &call : { arguments, QStringList() }) {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("xrandr"), call);
-        if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit
-            || process.exitCode() != 0)
-            return false;
-    }
-    return true;
-}
-
-bool tst_ScreenRemoval::xdotool(const QStringList &arguments) const
-{
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitCode() == 0;
+    return m_display.run(QStringLiteral("xrandr"), arguments) && m_display.run(QStringLiteral("xrandr"), {});
 }
 
 void tst_ScreenRemoval::startSaver()
 {
     m_saver.reset(new QProcess);
     m_saver->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_saver->setProcessEnvironment(environment());
+    m_saver->setProcessEnvironment(m_display.environment());
     m_saver->start(qEnvironmentVariable("KELVANE_BINARY"), { QStringLiteral("/s") });
 }
 
@@ -234,7 +190,7 @@ void tst_ScreenRemoval::saverGoesOnAndEndsOnInput()
         startTimeout);
     QCOMPARE(m_saver->state(), QProcess::Running);
 
-    QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y()),
+    QVERIFY(m_display.run(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y()),
                       QStringLiteral("key"), QStringLiteral("a") }));
     QVERIFY(m_saver->waitForFinished(10000));
     QCOMPARE(m_saver->exitStatus(), QProcess::NormalExit);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+// An X server of a test's own, beside the one the test runs on, for what
+// that one cannot do: no GLX, or screens switched through RandR.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay();
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay &) = delete;
+    PrivateDisplay &operator=(const PrivateDisplay &) = delete;
+
+    // Starts server with its arguments and waits until it takes clients.
+    bool start(const QString &server, const QStringList &arguments);
+    // As in DISPLAY, ":N".
+    QByteArray display() const;
+    // The test's environment with DISPLAY naming this server.
+    QProcessEnvironment environment() const;
+    // Runs an X client program (xdotool, xrandr) on this server; true when
+    // it ends with exit code 0. Its standard output is dropped.
+    bool run(const QString &program, const QStringList &arguments) const;
+
+private:
+    QProcess m_server;
+    QByteArray m_display;
+};
