@@ -1,3 +1,4 @@
+#include "tests/reliability/Sanitizers.h"
 #include "tests/saver/XcbClient.h"
 
 #include <QtTest>
@@ -46,18 +47,7 @@ namespace {
 constexpr int runCount = 100;
 // Runs side by side; each mostly waits for its once-a-second host check.
 constexpr int parallelRuns = 2;
-// The program's bound; the sanitizers make every start and end several
-// times slower, and there only the exit code counts.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVANE_SANITIZED
-#endif
-#endif
-#if defined(KELVANE_SANITIZED) || defined(__SANITIZE_ADDRESS__)
-constexpr qint64 allowedEnd = 10000;
-#else
-constexpr qint64 allowedEnd = 1500;
-#endif
+constexpr qint64 allowedEnd = 1500 * kelvaneSlowdown;
 // A tiny host: the picture matters only as a sign that drawing has begun.
 const QRect hostGeometry(0, 0, 16, 12);
 // The host's background, which shows through the preview until it draws.

@@ -1,5 +1,6 @@
 #include "app/QtApplication.h"
 #include "dialogs/QtDialogSetting.h"
+#include "tests/reliability/Sanitizers.h"
 #include "tests/saver/XcbClient.h"
 
 #include <QCheckBox>
@@ -54,7 +55,7 @@ QString xdotool(const QStringList &arguments)
 // Starting the program and drawing its first frames on software GL.
 constexpr int startTimeout = 30000;
 // From the signal to the end of the process.
-constexpr qint64 promptly = 3000;
+constexpr qint64 promptly = 3000 * kelvaneSlowdown;
 
 } // namespace
 
