@@ -13,8 +13,12 @@ QString settingsLocation(const QString &applicationName);
 // checked against any directory.
 QString settingsFile(const QString &configDirectory, const QString &applicationName);
 
-// Whether settingsLocation names a file, which the program then guards
-// against being something other than a settings file.
-bool settingsLocationIsFile();
+// A flag of the settings at location, or defaultValue when it is not there
+// or the location holds something that is no settings store.
+bool readFlag(const QString &location, const QString &key, bool defaultValue);
+
+// Stores a flag in the settings at location. Where it cannot be stored
+// whole, the store is left as it was; nothing is reported.
+void writeFlag(const QString &location, const QString &key, bool value);
 
 } // namespace platform

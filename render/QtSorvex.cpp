@@ -19,6 +19,9 @@ namespace {
 // where it started; only the rain moves on from a new place.
 constexpr qint64 shaderTimePeriod = 32 * 480 * 1000;
 
+const QString vertexShader = QStringLiteral(":/shader/vertex.glsl");
+const QString fragmentShader = QStringLiteral(":/shader/fragment.glsl");
+
 // With KELVANE_FRAME_LOG set, every frame shown is written to the standard
 // error as "kelvane-frame <monotonic clock in ns>", for the benchmark to
 // count frames and time the start-up from outside.
@@ -88,7 +91,7 @@ void QtSorvex::showEvent(QShowEvent *event)
     // the view's own program untouched for a context that may come later.
     if (!context() && !size().isEmpty() && window()->windowHandle()) {
         QtOpenGLShaderProgram unbuilt(nullptr);
-        unbuilt.load(QStringLiteral(":/shader/vertex.glsl"), QStringLiteral(":/shader/fragment.glsl"));
+        unbuilt.load(vertexShader, fragmentShader);
     }
 }
 
@@ -129,7 +132,7 @@ void QtSorvex::initializeGL()
     // counts into the first frame.
     m_clock->start();
     m_geometry->create();
-    m_program->load(QStringLiteral(":/shader/vertex.glsl"), QStringLiteral(":/shader/fragment.glsl"));
+    m_program->load(vertexShader, fragmentShader);
     resetProjection();
 }
 
