@@ -1,3 +1,4 @@
+#include "../saver/RainPixels.h"
 #include "../saver/XcbClient.h"
 
 #include <QtTest>
@@ -34,14 +35,14 @@ namespace {
 constexpr int startTimeout = 30000;
 
 // Green strips on black: many green pixels, and black between them.
-bool showsRain(const QImage &image)
+bool showsStripsOnBlack(const QImage &image)
 {
     int green = 0;
     int black = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = image.pixel(x, y);
-            if (qGreen(pixel) > 64 && qGreen(pixel) > qRed(pixel) && qGreen(pixel) > qBlue(pixel))
+            if (isRainPixel(pixel))
                 ++green;
             else if (qGray(pixel) < 16)
                 ++black;
@@ -148,7 +149,7 @@ void tst_XScreenSaver::daemonRunsTheRain()
     QVERIFY(command(QStringLiteral("-activate")));
 
     QTRY_COMPARE_WITH_TIMEOUT(kelvaneProcesses().size(), 1, startTimeout);
-    QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root())), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(showsStripsOnBlack(m_client->grab(m_client->root())), startTimeout);
 
     QVERIFY(command(QStringLiteral("-deactivate")));
     QTRY_COMPARE_WITH_TIMEOUT(kelvaneProcesses(), QVector<qint64>(), 10000);

@@ -1,4 +1,4 @@
-#include "tests/reliability/PrivateDisplay.h"
+#include "tests/saver/PrivateDisplay.h"
 #include "tests/saver/XcbClient.h"
 
 #include <QtTest>

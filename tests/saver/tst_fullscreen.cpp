@@ -1,3 +1,4 @@
+#include "PrivateDisplay.h"
 #include "XcbClient.h"
 
 #include <QtTest>
@@ -27,8 +28,7 @@ private:
     QVector<xcb_window_t> saverWindows(const XcbClient &client, int count);
 
     std::unique_ptr<XcbClient> m_client;
-    QByteArray m_display;
-    std::unique_ptr<QProcess> m_nestedServer;
+    std::unique_ptr<PrivateDisplay> m_nested;
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_saver;
 };
@@ -94,8 +94,7 @@ void tst_FullScreen::cleanup()
 {
     stop(m_saver);
     stop(m_windowManager);
-    stop(m_nestedServer);
-    m_display.clear();
+    m_nested.reset();
     QFile::remove(settingsFile());
 }
 
@@ -103,20 +102,13 @@ void tst_FullScreen::cleanup()
 // separate screens side by side (Xinerama, without RandR).
 bool tst_FullScreen::startNestedDisplay(int screens)
 {
-    m_nestedServer.reset(new QProcess);
-    m_nestedServer->setStandardErrorFile(QProcess::nullDevice());
-    QStringList arguments{ QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp"), QStringLiteral("+xinerama"), QStringLiteral("-extension"),
-                           QStringLiteral("RANDR") };
+    QStringList arguments{ QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("+xinerama"),
+                           QStringLiteral("-extension"), QStringLiteral("RANDR") };
     for (int i = 0; i < screens; ++i)
         arguments << QStringLiteral("-screen")
                   << QStringLiteral("%1x%2").arg(nestedScreenSize.width()).arg(nestedScreenSize.height());
-    m_nestedServer->start(QStringLiteral("Xephyr"), arguments);
-    // The server writes its display number once it accepts clients.
-    if (!QTest::qWaitFor([this] { return m_nestedServer->canReadLine(); }, 10000))
-        return false;
-    m_display = ':' + m_nestedServer->readLine().trimmed();
-    return true;
+    m_nested.reset(new PrivateDisplay);
+    return m_nested->start(QStringLiteral("Xephyr"), arguments);
 }
 
 bool tst_FullScreen::startWindowManager(const XcbClient &client)
@@ -150,10 +142,7 @@ bool tst_FullScreen::xdotool(const QStringList &arguments)
 // The test's environment, on the nested display once there is one.
 QProcessEnvironment tst_FullScreen::environment() const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!m_display.isEmpty())
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
-    return environment;
+    return m_nested ? m_nested->environment() : QProcessEnvironment::systemEnvironment();
 }
 
 // The saver's windows once count of them are on screen; none after a timeout.
@@ -189,7 +178,7 @@ void tst_FullScreen::oneScreen()
 void tst_FullScreen::twoScreens()
 {
     QVERIFY(startNestedDisplay(2));
-    XcbClient client(m_display);
+    XcbClient client(m_nested->display());
     QVERIFY(client.isConnected());
 
     startSaver();
@@ -215,7 +204,7 @@ void tst_FullScreen::manualCloseOnlyThroughWindowManager()
 {
     writeManualClose();
     QVERIFY(startNestedDisplay(2));
-    XcbClient client(m_display);
+    XcbClient client(m_nested->display());
     QVERIFY(client.isConnected());
     QVERIFY(startWindowManager(client));
 

@@ -1,3 +1,4 @@
+#include "RainPixels.h"
 #include "XcbClient.h"
 
 #include <QtTest>
@@ -36,18 +37,6 @@ constexpr QRgb hostColour = 0xff00ff;
 const QRect hostGeometry(10, 20, 152, 112);
 // Starting the program and drawing its first frames on software GL.
 constexpr int startTimeout = 20000;
-
-bool showsRain(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (qGreen(pixel) > 64 && qGreen(pixel) > qRed(pixel) && qGreen(pixel) > qBlue(pixel))
-                return true;
-        }
-    }
-    return false;
-}
 
 bool showsHostColour(const QImage &image)
 {

@@ -1,0 +1,17 @@
+#include "RainPixels.h"
+
+bool isRainPixel(QRgb pixel)
+{
+    return qGreen(pixel) > 64 && qGreen(pixel) > qRed(pixel) && qGreen(pixel) > qBlue(pixel);
+}
+
+bool showsRain(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (isRainPixel(image.pixel(x, y)))
+                return true;
+        }
+    }
+    return false;
+}

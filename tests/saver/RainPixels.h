@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QImage>
+
+// What the tests take for rain on screen: a pixel that is clearly green.
+bool isRainPixel(QRgb pixel);
+// Whether any pixel of the image is rain.
+bool showsRain(const QImage &image);
