@@ -1,13 +1,7 @@
 #include "app/QtApplication.h"
-#include "dialogs/QtDialogSetting.h"
-#include "render/QtSorvex.h"
+#include "tests/dialogs/SettingsDialogLayout.h"
 
-#include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QPushButton>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QtTest>
 
 // Runs the program with no arguments on this test's Xvfb, watches its
@@ -22,38 +16,20 @@ private slots:
     void showsAnimatesClosesAndStores();
 
 private:
-    // Where things are inside the dialog, measured on a dialog of our own
-    // with the same toolkit, style and screen.
-    struct Layout {
-        QSize size;
-        QRect preview;
-        QRect indicator;
-        QPoint close;
-    };
-
     static QString xdotool(const QStringList &arguments);
     static QImage grab(const QRect &area);
     static bool showsRain(const QImage &image);
     void click(const QString &window, const QPoint &position) const;
 
-    Layout m_layout;
+    SettingsDialogLayout m_layout;
     QProcess m_program;
 };
 
 void tst_SettingsMode::initTestCase()
 {
     QVERIFY(!qEnvironmentVariableIsEmpty("KELVANE_BINARY"));
-    QtDialogSetting dialog(nullptr);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCheckBox *box = dialog.findChild<QCheckBox *>();
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QPushButton *close = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close);
-    QtSorvex *preview = dialog.findChild<QtSorvex *>();
-    m_layout = { dialog.size(), preview->geometry(), indicator.translated(box->mapTo(&dialog, QPoint(0, 0))),
-                 close->mapTo(&dialog, close->rect().center()) };
+    m_layout = SettingsDialogLayout::measure();
+    QVERIFY(!m_layout.size.isEmpty());
 }
 
 void tst_SettingsMode::cleanup()
@@ -130,14 +106,14 @@ void tst_SettingsMode::showsAnimatesClosesAndStores()
     const QImage first = grab(preview);
     QTRY_VERIFY_WITH_TIMEOUT(grab(preview) != first, 30000);
 
-    const QRect indicator = m_layout.indicator.translated(origin);
+    const QRect indicator = m_layout.checkBoxIndicator.translated(origin);
     const QImage unchecked = grab(indicator);
-    click(window, m_layout.indicator.center());
+    click(window, m_layout.checkBoxIndicator.center());
     QTRY_VERIFY_WITH_TIMEOUT(grab(indicator) != unchecked, 10000);
 
     const QString settings = config.filePath(QStringLiteral("kelvane.conf"));
     QVERIFY(!QFile::exists(settings));
-    click(window, m_layout.close);
+    click(window, m_layout.closeButton);
     QVERIFY(m_program.waitForFinished(30000));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);

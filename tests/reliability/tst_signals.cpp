@@ -1,16 +1,10 @@
 #include "app/QtApplication.h"
-#include "dialogs/QtDialogSetting.h"
+#include "tests/dialogs/SettingsDialogLayout.h"
 #include "tests/reliability/Sanitizers.h"
 #include "tests/saver/XcbClient.h"
 
-#include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QtTest>
 
-#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -64,22 +58,10 @@ void tst_Signals::initTestCase()
     QVERIFY(!qEnvironmentVariableIsEmpty("KELVANE_BINARY"));
     m_client.reset(new XcbClient);
     QVERIFY(m_client->isConnected());
-    // Where the check box and the About button are inside the dialog,
-    // measured on one of our own with the same toolkit, style and screen.
-    QtDialogSetting dialog(nullptr);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCheckBox *box = dialog.findChild<QCheckBox *>();
-    QStyleOptionButton option;
-    option.initFrom(box);
-    m_checkBox = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
-                     .translated(box->mapTo(&dialog, QPoint(0, 0)));
-    const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
-    const auto about = std::find_if(buttons.cbegin(), buttons.cend(), [](const QPushButton *button) {
-        return button->text() == QLatin1String("About...");
-    });
-    QVERIFY(about != buttons.cend());
-    m_about = (*about)->mapTo(&dialog, (*about)->rect().center());
+    const SettingsDialogLayout layout = SettingsDialogLayout::measure();
+    QVERIFY(!layout.size.isEmpty());
+    m_checkBox = layout.checkBoxIndicator;
+    m_about = layout.aboutButton;
 }
 
 void tst_Signals::init()
