@@ -1,7 +1,7 @@
 #include "app/QtApplication.h"
 #include "app/QtCommandLine.h"
-#include "app/QtSignalHandler.h"
 #include "dialogs/QtDialogSetting.h"
+#include "platform/PlatformShutdown.h"
 #include "saver/MainWindow.h"
 #include "saver/Preview.h"
 
@@ -38,7 +38,7 @@ void showFullScreen(QVector<QSharedPointer<MainWindow>> &mainWindows)
 int main(int argc, char *argv[])
 {
     QtApplication application(argc, argv);
-    const QtSignalHandler signalHandler(nullptr);
+    const platform::ShutdownRequests shutdownRequests([] { QCoreApplication::quit(); });
     QStringList arguments = QCoreApplication::arguments();
 
     QVector<QSharedPointer<MainWindow>> mainWindows;

@@ -33,19 +33,4 @@ std::uint64_t installedMemoryKibibytes();
 // The physical memory the operating system can use, in bytes; 0 when unknown.
 std::uint64_t usableMemoryBytes();
 
-#ifndef _WIN32
-// The kernel's answers, read below a root directory ("" for the real /proc
-// and /sys) so that any machine's tree can be checked.
-namespace kernel {
-// The processor description of /proc/cpuinfo.
-std::string processorDescription(const std::string &root);
-// cpufreq's base or maximum frequency, else "cpu MHz" of /proc/cpuinfo.
-unsigned megahertz(const std::string &root);
-// Online memory blocks, else the firmware's RAM ranges, else the usable memory.
-std::uint64_t installedKibibytes(const std::string &root);
-// MemTotal of /proc/meminfo.
-std::uint64_t usableBytes(const std::string &root);
-} // namespace kernel
-#endif
-
 } // namespace platform

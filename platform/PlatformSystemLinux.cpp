@@ -1,6 +1,5 @@
-#ifndef _WIN32
-
 #include "platform/PlatformSystem.h"
+#include "platform/PlatformSystemLinux.h"
 
 #include <sys/sysinfo.h>
 
@@ -221,5 +220,3 @@ std::uint64_t usableMemoryBytes()
 }
 
 } // namespace platform
-
-#endif

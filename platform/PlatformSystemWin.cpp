@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "platform/PlatformSystem.h"
 
 #ifndef _WIN32_WINNT
@@ -45,5 +43,3 @@ std::uint64_t usableMemoryBytes()
 }
 
 } // namespace platform
-
-#endif

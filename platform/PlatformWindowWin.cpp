@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "platform/PlatformWindow.h"
 
 #include <windows.h>
@@ -55,5 +53,3 @@ void HostWindow::whenDestroyed(std::function<void()>)
 }
 
 } // namespace platform
-
-#endif

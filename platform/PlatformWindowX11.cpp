@@ -1,5 +1,3 @@
-#ifndef _WIN32
-
 #include "platform/PlatformWindow.h"
 
 #include <QSocketNotifier>
@@ -204,5 +202,3 @@ void HostWindow::whenDestroyed(std::function<void()> gone)
 }
 
 } // namespace platform
-
-#endif

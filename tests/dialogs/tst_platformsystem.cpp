@@ -1,4 +1,5 @@
 #include "platform/PlatformSystem.h"
+#include "platform/PlatformSystemLinux.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Keeps the Windows-only code compiling without a Windows machine: the Win32
 # parts of the platform layer that need no toolkit are compiled and their
-# objects checked for the Win32 calls; every other source is compiled for
-# Windows against the toolkit's headers, so its Windows branches are checked
-# too; and the resource script goes through windres.
+# objects checked for the Win32 calls; every other source that a Windows
+# build takes is compiled for Windows against the toolkit's headers; and the
+# resource script goes through windres.
 #   windows-cross-check.sh <source dir> <toolkit include dir>
 set -eu
 source=$1
@@ -26,6 +26,7 @@ qtflags="-Wno-attributes -I$qt -I$qt/QtCore -I$qt/QtGui -I$qt/QtWidgets"
 for file in $(cd "$source" && ls app/*.cpp render/*.cpp saver/*.cpp dialogs/*.cpp widgets/*.cpp platform/*.cpp); do
     case $file in
         app/hack_main.cpp) continue ;;  # the X11 daemons' adapter is not built for Windows
+        platform/*Posix.cpp | platform/*Linux.cpp | platform/*X11.cpp) continue ;;  # other systems' twins
     esac
     echo "syntax   $file"
     $cxx $flags $qtflags -fsyntax-only "$source/$file"
