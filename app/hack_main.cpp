@@ -25,8 +25,7 @@ int fail(const QString &message)
 // installed or unpacked.
 QByteArray kelvaneProgram()
 {
-    const QString directory = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()
-                                  .section(QLatin1Char('/'), 0, -2);
+    const QString directory = QCoreApplication::applicationDirPath();
     for (const QString &candidate : { QStringLiteral("kelvane"), QStringLiteral(KELVANE_PROGRAM_FROM_HACK) }) {
         const QFileInfo program(directory + QLatin1Char('/') + candidate);
         if (program.isFile() && program.isExecutable())
