@@ -31,7 +31,7 @@ struct HostWindow::Private
     ~Private();
 
     bool connected() const;
-    void readEvents();
+    void readEvents(xcb_generic_event_t *(*next)(xcb_connection_t *));
     void readAnswer();
     void finishCheck(bool exists);
     void reportDestroyed();
@@ -77,42 +77,42 @@ bool HostWindow::Private::connected() const
     return xcb_connection_has_error(connection) == 0;
 }
 
-void HostWindow::Private::readEvents()
+void HostWindow::Private::readEvents(xcb_generic_event_t *(*next)(xcb_connection_t *))
 {
     // Besides the host's destruction, the server sends some events to every
     // client (keyboard mapping changes); they are read and dropped so the
     // socket does not stay readable.
-    while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+    while (xcb_generic_event_t *event = next(connection)) {
         if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY
             && reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == host)
             destroyed = true;
         std::free(event);
     }
-    reportDestroyed();
 }
 
 void HostWindow::Private::readAnswer()
 {
-    readEvents();
+    // Only a readable socket brings us here again, so nothing that has been
+    // read may be left unhandled. Looking for the answer reads the socket
+    // when the answer has not been read yet; the events that this read
+    // brings are then taken without reading again. Whatever comes later
+    // keeps the socket readable.
+    readEvents(xcb_poll_for_event);
+    void *reply = nullptr;
+    xcb_generic_error_t *error = nullptr;
+    const bool answered = checking && xcb_poll_for_reply(connection, checkSequence, &reply, &error) != 0;
+    const bool exists = reply != nullptr;
+    std::free(reply);
+    std::free(error);
+    readEvents(xcb_poll_for_queued_event);
+    reportDestroyed();
     if (!connected()) {
         notifier->setEnabled(false);
         if (checking)
             finishCheck(false);
-        return;
+    } else if (answered) {
+        finishCheck(exists);
     }
-    if (!checking)
-        return;
-    void *reply = nullptr;
-    xcb_generic_error_t *error = nullptr;
-    const bool answered = xcb_poll_for_reply(connection, checkSequence, &reply, &error) != 0;
-    // Looking for the answer may have read events as well.
-    readEvents();
-    if (!answered)
-        return;
-    const bool exists = reply != nullptr;
-    std::free(reply);
-    std::free(error);
-    finishCheck(exists);
 }
 
 void HostWindow::Private::finishCheck(bool exists)

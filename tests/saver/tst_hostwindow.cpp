@@ -1,0 +1,111 @@
+#include "platform/PlatformWindow.h"
+#include "tests/saver/XcbClient.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
+#include <sys/socket.h>
+
+// The periodic check for the host window on its own, without the notice of
+// its destruction, while the X server's answers come at unlucky moments.
+class tst_HostWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void answersEveryCheck();
+    void noticesAHostDestroyedDuringACheck();
+
+private:
+    XcbClient m_client;
+};
+
+namespace {
+
+// While set, about every other read from an X connection in this process
+// finds nothing, as if the data had come an instant after the read: the
+// moment between two reads at which an answer can get stuck unread.
+std::atomic<bool> lateData(false);
+
+bool readComesTooEarly()
+{
+    // A fixed sequence, so that a failure can be repeated.
+    static std::atomic<unsigned> state(12345);
+    return ((state = state * 1103515245u + 12345u) >> 16) & 1;
+}
+
+} // namespace
+
+// xcb reads everything the server sends through this function.
+extern "C" ssize_t recvmsg(int fd, struct msghdr *message, int flags)
+{
+    using Recvmsg = ssize_t (*)(int, struct msghdr *, int);
+    static const Recvmsg next = reinterpret_cast<Recvmsg>(dlsym(RTLD_NEXT, "recvmsg"));
+    if (lateData && readComesTooEarly()) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return next(fd, message, flags);
+}
+
+void tst_HostWindow::initTestCase()
+{
+    QVERIFY(m_client.isConnected());
+}
+
+void tst_HostWindow::cleanup()
+{
+    lateData = false;
+}
+
+void tst_HostWindow::answersEveryCheck()
+{
+    const xcb_window_t window = m_client.createWindow(QRect(0, 0, 16, 12), 0);
+    platform::HostWindow host(window);
+    lateData = true;
+
+    // Each answer asks again at once: one answer left unread ends the series.
+    constexpr int checks = 300;
+    int answers = 0;
+    int present = 0;
+    std::function<void(bool)> answer = [&](bool exists) {
+        ++answers;
+        present += exists ? 1 : 0;
+        if (answers < checks)
+            host.checkExists(answer);
+    };
+    host.checkExists(answer);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, checks, 20000);
+    QCOMPARE(present, checks);
+    m_client.destroyWindow(window);
+}
+
+void tst_HostWindow::noticesAHostDestroyedDuringACheck()
+{
+    lateData = true;
+    for (int round = 0; round < 30; ++round) {
+        const xcb_window_t window = m_client.createWindow(QRect(0, 0, 16, 12), 0);
+        platform::HostWindow host(window);
+        int answers = 0;
+        bool gone = false;
+        std::function<void(bool)> answer = [&](bool exists) {
+            ++answers;
+            gone = !exists;
+            if (exists)
+                host.checkExists(answer);
+        };
+        host.checkExists(answer);
+        // The host goes while the first check may still be on its way: that
+        // answer may tell either; the next one tells that it has gone.
+        m_client.destroyWindow(window);
+        QTRY_VERIFY_WITH_TIMEOUT(gone, 5000);
+        QVERIFY2(answers <= 2, qPrintable(QString::number(answers)));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_HostWindow)
+#include "tst_hostwindow.moc"
