@@ -29,12 +29,13 @@ public:
     HostWindow(const HostWindow &) = delete;
     HostWindow &operator=(const HostWindow &) = delete;
 
-    // Makes child a child window of the host, at the host's top-left corner.
-    // False when that did not happen, in particular when the host does not
-    // exist; child is then left where it was.
+    // Makes child a child window of the host that covers the host's client
+    // area. False when that did not happen, in particular when the host does
+    // not exist; child is then left where it was.
     bool adopt(NativeWindow child);
 
-    // The size of the host's client area; 0 x 0 when it cannot be read.
+    // The size of the host's client area in the screen's own pixels, which a
+    // toolkit's scale factor does not change; 0 x 0 when it cannot be read.
     WindowSize clientSize() const;
 
     // Finds out whether the host still exists without blocking, and calls

@@ -29,7 +29,13 @@ bool HostWindow::adopt(NativeWindow child)
     SetParent(childWindow, m_private->host);
     // SetParent's result cannot tell success for a window that had no
     // parent, so ask for the parent that the window really has now.
-    return GetAncestor(childWindow, GA_PARENT) == m_private->host;
+    if (GetAncestor(childWindow, GA_PARENT) != m_private->host)
+        return false;
+    // Sized here in the screen's pixels: the toolkit's units, scaled, may
+    // come to no whole number of them.
+    const WindowSize size = clientSize();
+    SetWindowPos(childWindow, nullptr, 0, 0, size.width, size.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
 }
 
 WindowSize HostWindow::clientSize() const

@@ -161,10 +161,21 @@ bool HostWindow::adopt(NativeWindow child)
     xcb_connection_t *connection = m_private->connection;
     if (!m_private->connected() || child > 0xFFFFFFFFu)
         return false;
+    const WindowSize size = clientSize();
     // The request fails with an error, and changes nothing, when either
     // window is missing; an error is just a value on this connection.
-    return !requestFailed(connection,
-                          xcb_reparent_window_checked(connection, xcb_window_t(child), m_private->host, 0, 0));
+    if (requestFailed(connection,
+                      xcb_reparent_window_checked(connection, xcb_window_t(child), m_private->host, 0, 0)))
+        return false;
+    // Sized here in the screen's pixels: the toolkit's units, scaled, may
+    // come to no whole number of them.
+    if (size.width > 0 && size.height > 0) {
+        const uint32_t values[] = { uint32_t(size.width), uint32_t(size.height) };
+        xcb_configure_window(connection, xcb_window_t(child), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        xcb_flush(connection);
+    }
+    return true;
 }
 
 WindowSize HostWindow::clientSize() const

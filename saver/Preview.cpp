@@ -1,5 +1,6 @@
 #include "saver/Preview.h"
 
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -15,15 +16,19 @@ Preview::Preview(platform::NativeWindow host, QWidget *parent)
     setObjectName(QStringLiteral("Preview"));
     m_host = new platform::HostWindow(host);
 
+    // The host measures in the screen's pixels, the widget in the toolkit's
+    // units, which a desktop's scale factor makes larger. The widget takes
+    // the size that the toolkit will make of the host's, before its native
+    // window exists; the host then gives that window its own size exactly.
+    const platform::WindowSize hostSize = m_host->clientSize();
+    move(0, 0);
+    resize(QSize(hostSize.width, hostSize.height) / screen()->devicePixelRatio());
+
     m_embedded = m_host->adopt(platform::NativeWindow(winId()));
     // Without its host the toolkit would show the preview as a top-level
     // window of its own. It never reaches the screen; showEvent then ends it.
     if (!m_embedded)
         setAttribute(Qt::WA_DontShowOnScreen);
-
-    const platform::WindowSize hostSize = m_host->clientSize();
-    move(0, 0);
-    resize(hostSize.width, hostSize.height);
 
     m_hostCheckTimer = new QTimer(this);
     connect(m_hostCheckTimer, &QTimer::timeout, this, [this] {

@@ -18,12 +18,15 @@ private slots:
     void drawsIntoTheNamedWindow_data();
     void drawsIntoTheNamedWindow();
     void drawsIntoTheRootWindow();
+    void coversTheWindowAtEveryScaleFactor_data();
+    void coversTheWindowAtEveryScaleFactor();
     void endsWhenTheWindowIsDestroyed();
     void refusesBadWindows_data();
     void refusesBadWindows();
 
 private:
-    void start(const QStringList &arguments, const QString &environmentWindow = QString());
+    void start(const QStringList &arguments, const QString &environmentWindow = QString(),
+               const QByteArray &scaleFactor = QByteArray());
     xcb_window_t waitForChild(xcb_window_t window) const;
     void terminateAndExpectPromptEnd();
 
@@ -64,10 +67,13 @@ void tst_HackAdapter::cleanup()
     m_client->takeRootMaps();
 }
 
-void tst_HackAdapter::start(const QStringList &arguments, const QString &environmentWindow)
+void tst_HackAdapter::start(const QStringList &arguments, const QString &environmentWindow,
+                            const QByteArray &scaleFactor)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+    if (!scaleFactor.isEmpty())
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scaleFactor));
     if (!environmentWindow.isNull())
         environment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), environmentWindow);
     m_hack.reset(new QProcess);
@@ -144,6 +150,37 @@ void tst_HackAdapter::drawsIntoTheRootWindow()
     QCOMPARE(m_client->parent(child), m_client->root());
     QCOMPARE(m_client->geometry(child), QRect(QPoint(0, 0), m_client->rootSize()));
     QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root())), startTimeout);
+    terminateAndExpectPromptEnd();
+}
+
+// A daemon's full-screen window, or any window, on a desktop that gives the
+// toolkit a scale factor: the window's size is in the screen's pixels.
+void tst_HackAdapter::coversTheWindowAtEveryScaleFactor_data()
+{
+    QTest::addColumn<QByteArray>("scaleFactor");
+    QTest::addColumn<bool>("fullScreen");
+    for (const char *factor : { "1", "1.5", "2" }) {
+        QTest::addRow("scale factor %s, full-screen window", factor) << QByteArray(factor) << true;
+        QTest::addRow("scale factor %s, 151 x 91 window", factor) << QByteArray(factor) << false;
+    }
+}
+
+void tst_HackAdapter::coversTheWindowAtEveryScaleFactor()
+{
+    QFETCH(QByteArray, scaleFactor);
+    QFETCH(bool, fullScreen);
+    const QRect geometry = fullScreen ? QRect(QPoint(0, 0), m_client->rootSize()) : QRect(30, 20, 151, 91);
+    constexpr QRgb background = 0xff00ff;
+    const xcb_window_t window = m_client->createWindow(geometry, background);
+    m_windows.append(window);
+    start({ "--window-id", QString::number(window) }, QString(), scaleFactor);
+
+    const xcb_window_t child = waitForChild(window);
+    QVERIFY(child != XCB_WINDOW_NONE);
+    QCOMPARE(m_client->geometry(child), QRect(QPoint(0, 0), geometry.size()));
+    QImage image;
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(image = m_client->grab(window)), startTimeout);
+    QVERIFY(!showsColour(image, background));
     terminateAndExpectPromptEnd();
 }
 

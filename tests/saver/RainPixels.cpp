@@ -15,3 +15,14 @@ bool showsRain(const QImage &image)
     }
     return false;
 }
+
+bool showsColour(const QImage &image, QRgb colour)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xffffff) == colour)
+                return true;
+        }
+    }
+    return false;
+}

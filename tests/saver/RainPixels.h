@@ -6,3 +6,6 @@
 bool isRainPixel(QRgb pixel);
 // Whether any pixel of the image is rain.
 bool showsRain(const QImage &image);
+// Whether any pixel of the image has the colour (0xRRGGBB): a window's
+// background that something should have covered.
+bool showsColour(const QImage &image, QRgb colour);

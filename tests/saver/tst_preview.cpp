@@ -15,6 +15,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void embedsAndDraws_data();
     void embedsAndDraws();
     void keepsItsSizeWhenTheHostResizes();
     void endsWhenTheHostIsDestroyed();
@@ -22,7 +23,7 @@ private slots:
     void missingHost();
 
 private:
-    void startPreview(const QString &host);
+    void startPreview(const QString &host, const QByteArray &scaleFactor = QByteArray());
     xcb_window_t embeddedPreview() const;
 
     std::unique_ptr<XcbClient> m_client;
@@ -37,17 +38,6 @@ constexpr QRgb hostColour = 0xff00ff;
 const QRect hostGeometry(10, 20, 152, 112);
 // Starting the program and drawing its first frames on software GL.
 constexpr int startTimeout = 20000;
-
-bool showsHostColour(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if ((image.pixel(x, y) & 0xffffff) == hostColour)
-                return true;
-        }
-    }
-    return false;
-}
 
 } // namespace
 
@@ -78,9 +68,14 @@ void tst_Preview::cleanup()
     m_client->destroyWindow(m_host);
 }
 
-void tst_Preview::startPreview(const QString &host)
+void tst_Preview::startPreview(const QString &host, const QByteArray &scaleFactor)
 {
     m_preview.reset(new QProcess);
+    if (!scaleFactor.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scaleFactor));
+        m_preview->setProcessEnvironment(environment);
+    }
     m_preview->setProcessChannelMode(QProcess::ForwardedChannels);
     m_preview->start(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY")), { QStringLiteral("/p"), host });
 }
@@ -97,9 +92,21 @@ xcb_window_t tst_Preview::embeddedPreview() const
     return shown ? m_client->children(m_host).first() : xcb_window_t(XCB_WINDOW_NONE);
 }
 
+// The host measures in the screen's pixels whatever scale factor the
+// desktop gives the toolkit; at 1.5 no size in the toolkit's own units comes
+// to exactly 112 of them.
+void tst_Preview::embedsAndDraws_data()
+{
+    QTest::addColumn<QByteArray>("scaleFactor");
+    QTest::newRow("scale factor 1") << QByteArrayLiteral("1");
+    QTest::newRow("scale factor 1.5") << QByteArrayLiteral("1.5");
+    QTest::newRow("scale factor 2") << QByteArrayLiteral("2");
+}
+
 void tst_Preview::embedsAndDraws()
 {
-    startPreview(QString::number(m_host));
+    QFETCH(QByteArray, scaleFactor);
+    startPreview(QString::number(m_host), scaleFactor);
     const xcb_window_t preview = embeddedPreview();
     QVERIFY(preview != XCB_WINDOW_NONE);
     QCOMPARE(m_client->geometry(preview), QRect(0, 0, 152, 112));
@@ -107,7 +114,7 @@ void tst_Preview::embedsAndDraws()
     QImage image;
     QTRY_VERIFY_WITH_TIMEOUT(showsRain(image = m_client->grab(m_host)), startTimeout);
     QCOMPARE(image.size(), hostGeometry.size());
-    QVERIFY(!showsHostColour(image));
+    QVERIFY(!showsColour(image, hostColour));
     // It never appeared anywhere but inside the host.
     QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
 }
