@@ -35,7 +35,8 @@ public:
     bool adopt(NativeWindow child);
 
     // The size of the host's client area in the screen's own pixels, which a
-    // toolkit's scale factor does not change; 0 x 0 when it cannot be read.
+    // toolkit's scale factor does not change; 0 x 0 when the handle names no
+    // window or the size cannot be read.
     WindowSize clientSize() const;
 
     // Finds out whether the host still exists without blocking, and calls

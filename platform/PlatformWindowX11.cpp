@@ -183,11 +183,18 @@ WindowSize HostWindow::clientSize() const
     xcb_connection_t *connection = m_private->connection;
     if (!m_private->connected())
         return { 0, 0 };
-    xcb_get_geometry_reply_t *geometry =
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, m_private->host), nullptr);
+    // Any drawable has a geometry; only a window has attributes too.
+    const xcb_get_window_attributes_cookie_t attributesCookie =
+        xcb_get_window_attributes(connection, m_private->host);
+    const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(connection, m_private->host);
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, attributesCookie, nullptr);
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
     // An X window has no frame of its own: all of it is client area.
-    const WindowSize size = geometry ? WindowSize{ geometry->width, geometry->height } : WindowSize{ 0, 0 };
+    const WindowSize size =
+        attributes && geometry ? WindowSize{ geometry->width, geometry->height } : WindowSize{ 0, 0 };
     std::free(geometry);
+    std::free(attributes);
     return size;
 }
 

@@ -210,6 +210,9 @@ void tst_HackAdapter::refusesBadWindows_data()
     QTest::newRow("environment junk") << QStringList{ "-root" } << "nothing" << "in XSCREENSAVER_WINDOW";
     QTest::newRow("no such window") << QStringList{ "--window-id", "0x7ffffff" } << QString()
                                     << "no window 0x7ffffff";
+    // Has a size like a window, but is none.
+    const QString pixmap = QStringLiteral("0x") + QString::number(m_client->createPixmap(), 16);
+    QTest::newRow("pixmap") << QStringList{ "--window-id", pixmap } << QString() << "no window " + pixmap;
     QTest::newRow("unknown option") << QStringList{ "-root", "-speed", "3" } << QString() << "unknown option '-speed'";
 }
 
