@@ -19,6 +19,11 @@ struct WindowSize
 // X11, the desktop window on Windows.
 NativeWindow desktopWindow();
 
+// Whether a window manager runs on the default screen, one that acts on the
+// user's request to close a window (Alt+F4). Always true on Windows, whose
+// window system does that itself. Asks the window system every time.
+bool windowManagerRunning();
+
 // A window of another process that one of ours is placed inside. Only the
 // window system is asked; the other process is never waited for.
 class HostWindow

@@ -1,5 +1,6 @@
 #include "platform/PlatformWindow.h"
 
+#include <QByteArray>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
@@ -21,6 +22,36 @@ bool requestFailed(xcb_connection_t *connection, xcb_void_cookie_t cookie)
     const bool failed = error != nullptr;
     std::free(error);
     return failed;
+}
+
+xcb_window_t rootWindow(xcb_connection_t *connection, int screenNumber)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    return screens.rem > 0 ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+xcb_atom_t existingAtom(xcb_connection_t *connection, const QByteArray &name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, true, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The window that a window's _NET_SUPPORTING_WM_CHECK names; none when it
+// names none or the window does not exist.
+xcb_window_t supportingWindow(xcb_connection_t *connection, xcb_atom_t check, xcb_window_t window)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, window, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t named = XCB_WINDOW_NONE;
+    if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+        named = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+    std::free(reply);
+    return named;
 }
 
 } // namespace
@@ -137,16 +168,36 @@ NativeWindow desktopWindow()
 {
     int screenNumber = 0;
     xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
-    NativeWindow root = 0;
-    if (xcb_connection_has_error(connection) == 0) {
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-            xcb_screen_next(&screens);
-        if (screens.rem > 0)
-            root = screens.data->root;
-    }
+    const NativeWindow root = xcb_connection_has_error(connection) == 0 ? rootWindow(connection, screenNumber) : 0;
     xcb_disconnect(connection);
     return root;
+}
+
+bool windowManagerRunning()
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    bool running = false;
+    if (xcb_connection_has_error(connection) == 0) {
+        // A window manager of the ICCCM owns the selection WM_S<screen>; one
+        // of the EWMH names a check window on the root, which names itself.
+        // A check window that is gone is what a window manager that ended
+        // without tidying up leaves behind.
+        const xcb_atom_t selection = existingAtom(connection, "WM_S" + QByteArray::number(screenNumber));
+        const xcb_atom_t check = existingAtom(connection, "_NET_SUPPORTING_WM_CHECK");
+        if (selection != XCB_ATOM_NONE) {
+            xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+                connection, xcb_get_selection_owner(connection, selection), nullptr);
+            running = owner && owner->owner != XCB_WINDOW_NONE;
+            std::free(owner);
+        }
+        if (!running && check != XCB_ATOM_NONE) {
+            const xcb_window_t named = supportingWindow(connection, check, rootWindow(connection, screenNumber));
+            running = named != XCB_WINDOW_NONE && supportingWindow(connection, check, named) == named;
+        }
+    }
+    xcb_disconnect(connection);
+    return running;
 }
 
 HostWindow::HostWindow(NativeWindow handle)

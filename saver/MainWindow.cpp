@@ -1,8 +1,10 @@
 #include "saver/MainWindow.h"
 
 #include "app/QtApplication.h"
+#include "platform/PlatformWindow.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 
 namespace {
 
@@ -14,6 +16,14 @@ void quitUnlessManualClose()
 {
     if (!qtApp()->manualClose())
         QCoreApplication::quit();
+}
+
+// Alt+F4 is a window manager's binding. Where none runs, no one else acts
+// on it, and with manual close on nothing else would end the saver.
+bool closeRequestForUs(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier
+        && !platform::windowManagerRunning();
 }
 
 } // namespace
@@ -44,5 +54,7 @@ void MainWindow::mouseMoveEvent(QMouseEvent *event)
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     QWidget::keyPressEvent(event);
+    if (qtApp()->manualClose() && closeRequestForUs(event))
+        close();
     quitUnlessManualClose();
 }

@@ -166,6 +166,37 @@ xcb_atom_t XcbClient::atom(const char *name) const
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+void XcbClient::setWindowProperty(xcb_window_t window, const char *property, xcb_window_t value)
+{
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_WINDOW, 32, 1, &value);
+    sync();
+}
+
+void XcbClient::deleteProperty(xcb_window_t window, const char *property)
+{
+    xcb_delete_property(m_connection, window, atom(property));
+    sync();
+}
+
+void XcbClient::setSelectionOwner(const char *selection, xcb_window_t owner)
+{
+    xcb_set_selection_owner(m_connection, owner, atom(selection), XCB_CURRENT_TIME);
+    sync();
+}
+
+void XcbClient::requestClose(xcb_window_t window)
+{
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, false, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    sync();
+}
+
 bool XcbClient::propertyHasAtom(xcb_window_t window, const char *property, const char *name) const
 {
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(

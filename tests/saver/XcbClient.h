@@ -38,6 +38,13 @@ public:
     bool isViewable(xcb_window_t window) const;
     // Viewable windows anywhere below the root whose WM_CLASS names the class.
     QVector<xcb_window_t> viewableWindowsOfClass(const QByteArray &windowClass) const;
+    // What a window manager sets up to announce itself: a property naming a
+    // window (_NET_SUPPORTING_WM_CHECK), ownership of a selection (WM_S0).
+    void setWindowProperty(xcb_window_t window, const char *property, xcb_window_t value);
+    void deleteProperty(xcb_window_t window, const char *property);
+    void setSelectionOwner(const char *selection, xcb_window_t owner);
+    // Asks the window's client to close it, as a window manager does.
+    void requestClose(xcb_window_t window);
     bool propertyHasAtom(xcb_window_t window, const char *property, const char *atom) const;
     bool hasProperty(xcb_window_t window, const char *property) const;
     QImage grab(xcb_window_t window) const;

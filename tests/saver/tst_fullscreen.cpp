@@ -18,6 +18,8 @@ private slots:
     void oneScreen();
     void twoScreens();
     void manualCloseOnlyThroughWindowManager();
+    void manualCloseWithoutWindowManager_data();
+    void manualCloseWithoutWindowManager();
 
 private:
     bool startNestedDisplay(int screens);
@@ -236,6 +238,68 @@ void tst_FullScreen::manualCloseOnlyThroughWindowManager()
     QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(last.center().x()),
                       QString::number(last.center().y()), QStringLiteral("click"), QStringLiteral("1") }));
     QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
+    QVERIFY(finishedWithExitCodeZero(*m_saver, 10000));
+}
+
+// Alt+F4 is a window manager's binding; where none runs, the saver takes it
+// as the request to close the window that has the focus. Where one has
+// announced itself, even one that does not act on Alt+F4, the saver leaves
+// the key to it.
+void tst_FullScreen::manualCloseWithoutWindowManager_data()
+{
+    QTest::addColumn<QByteArray>("announcement");
+    QTest::addColumn<bool>("saverCloses");
+    QTest::newRow("no window manager") << QByteArray() << true;
+    QTest::newRow("owner of WM_S0") << QByteArrayLiteral("WM_S0") << false;
+    QTest::newRow("check window") << QByteArrayLiteral("_NET_SUPPORTING_WM_CHECK") << false;
+}
+
+void tst_FullScreen::manualCloseWithoutWindowManager()
+{
+    QFETCH(QByteArray, announcement);
+    QFETCH(bool, saverCloses);
+    writeManualClose();
+    QVERIFY(startNestedDisplay(2));
+    XcbClient client(m_nested->display());
+    QVERIFY(client.isConnected());
+    const xcb_window_t manager = client.createWindow(QRect(-10, -10, 1, 1), 0);
+    if (announcement == "WM_S0") {
+        client.setSelectionOwner(announcement.constData(), manager);
+    } else if (!announcement.isEmpty()) {
+        client.setWindowProperty(client.root(), announcement.constData(), manager);
+        client.setWindowProperty(manager, announcement.constData(), manager);
+    }
+
+    startSaver();
+    const QVector<xcb_window_t> windows = saverWindows(client, 2);
+    QCOMPARE(windows.size(), 2);
+    const auto focus = [&](xcb_window_t window) {
+        return xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window) });
+    };
+    QVERIFY(focus(windows.at(0)));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("Escape"), QStringLiteral("F4"),
+                      QStringLiteral("ctrl+F4") }));
+    for (int i = 0; i < 12; ++i) {
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(20 + 50 * i), QString::number(20 + 10 * i) }));
+    }
+    QVERIFY(xdotool({ QStringLiteral("click"), QStringLiteral("1") }));
+    QVERIFY(focus(windows.at(0)));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
+
+    // The program handles the other window's close request after all the
+    // input before it: once that window has gone, the first one shows what
+    // Alt+F4 did, and the program has ended only if both have gone.
+    client.requestClose(windows.at(1));
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isViewable(windows.at(1)), startTimeout);
+    QCOMPARE(client.isViewable(windows.at(0)), !saverCloses);
+    if (!saverCloses) {
+        QCOMPARE(m_saver->state(), QProcess::Running);
+        // Once the window manager has gone, the saver takes Alt+F4 itself.
+        client.destroyWindow(manager);
+        client.deleteProperty(client.root(), "_NET_SUPPORTING_WM_CHECK");
+        QVERIFY(focus(windows.at(0)));
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
+    }
     QVERIFY(finishedWithExitCodeZero(*m_saver, 10000));
 }
 

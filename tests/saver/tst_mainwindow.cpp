@@ -1,5 +1,6 @@
 #include "app/QtApplication.h"
 #include "saver/MainWindow.h"
+#include "tests/saver/XcbClient.h"
 
 #include <QtTest>
 
@@ -22,6 +23,8 @@ private slots:
     void input_data();
     void input();
     void moveCountIsNeverReset();
+    void closeRequestWithManualClose_data();
+    void closeRequestWithManualClose();
 
 private:
     MainWindow *shownWindow();
@@ -36,6 +39,53 @@ void tst_MainWindow::cleanup()
 {
     m_windows.clear();
     qtApp()->setManualClose(false);
+}
+
+// The test's X server runs no window manager unless the test announces one.
+void tst_MainWindow::closeRequestWithManualClose_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("windowManager");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Alt+F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers(Qt::AltModifier) << false << true;
+    QTest::newRow("F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers() << false << false;
+    QTest::newRow("Ctrl+F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers(Qt::ControlModifier) << false << false;
+    QTest::newRow("Alt+Shift+F4") << int(Qt::Key_F4) << (Qt::AltModifier | Qt::ShiftModifier) << false << false;
+    QTest::newRow("Alt+F3") << int(Qt::Key_F3) << Qt::KeyboardModifiers(Qt::AltModifier) << false << false;
+    QTest::newRow("Alt+F4, window manager") << int(Qt::Key_F4) << Qt::KeyboardModifiers(Qt::AltModifier) << true
+                                            << false;
+}
+
+void tst_MainWindow::closeRequestWithManualClose()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, windowManager);
+    QFETCH(bool, closes);
+
+    XcbClient client;
+    QVERIFY(client.isConnected());
+    // What a window manager announces itself with, though none acts on it.
+    xcb_window_t manager = XCB_WINDOW_NONE;
+    if (windowManager) {
+        manager = client.createWindow(QRect(-10, -10, 1, 1), 0);
+        client.setSelectionOwner("WM_S0", manager);
+    }
+
+    qtApp()->setManualClose(true);
+    MainWindow *window = shownWindow();
+    // A second window, so that closing the first is not the end.
+    MainWindow *other = shownWindow();
+    QVERIFY(window && other);
+    QVERIFY(!quitRequestedBy([&] {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(window, &event);
+    }));
+    QCOMPARE(window->isVisible(), !closes);
+    QVERIFY(other->isVisible());
+    if (windowManager)
+        client.destroyWindow(manager);
 }
 
 MainWindow *tst_MainWindow::shownWindow()

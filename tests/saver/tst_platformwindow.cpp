@@ -8,9 +8,11 @@
 #include <dlfcn.h>
 #include <sys/socket.h>
 
-// The periodic check for the host window on its own, without the notice of
-// its destruction, while the X server's answers come at unlucky moments.
-class tst_HostWindow : public QObject
+// The window system as the platform layer sees it: the periodic check for a
+// host window on its own, without the notice of its destruction, while the
+// X server's answers come at unlucky moments; and whether a window manager
+// runs, told by what the test's own client announces.
+class tst_PlatformWindow : public QObject
 {
     Q_OBJECT
 
@@ -19,6 +21,8 @@ private slots:
     void cleanup();
     void answersEveryCheck();
     void noticesAHostDestroyedDuringACheck();
+    void windowManagerRunning_data();
+    void windowManagerRunning();
 
 private:
     XcbClient m_client;
@@ -52,17 +56,18 @@ extern "C" ssize_t recvmsg(int fd, struct msghdr *message, int flags)
     return next(fd, message, flags);
 }
 
-void tst_HostWindow::initTestCase()
+void tst_PlatformWindow::initTestCase()
 {
     QVERIFY(m_client.isConnected());
 }
 
-void tst_HostWindow::cleanup()
+void tst_PlatformWindow::cleanup()
 {
     lateData = false;
+    m_client.deleteProperty(m_client.root(), "_NET_SUPPORTING_WM_CHECK");
 }
 
-void tst_HostWindow::answersEveryCheck()
+void tst_PlatformWindow::answersEveryCheck()
 {
     const xcb_window_t window = m_client.createWindow(QRect(0, 0, 16, 12), 0);
     platform::HostWindow host(window);
@@ -84,7 +89,7 @@ void tst_HostWindow::answersEveryCheck()
     m_client.destroyWindow(window);
 }
 
-void tst_HostWindow::noticesAHostDestroyedDuringACheck()
+void tst_PlatformWindow::noticesAHostDestroyedDuringACheck()
 {
     lateData = true;
     for (int round = 0; round < 30; ++round) {
@@ -107,5 +112,44 @@ void tst_HostWindow::noticesAHostDestroyedDuringACheck()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_HostWindow)
-#include "tst_hostwindow.moc"
+void tst_PlatformWindow::windowManagerRunning_data()
+{
+    QTest::addColumn<bool>("ownsSelection");
+    QTest::addColumn<bool>("rootNamesCheckWindow");
+    QTest::addColumn<bool>("checkWindowNamesItself");
+    QTest::addColumn<bool>("managerGone");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("nothing") << false << false << false << false << false;
+    QTest::newRow("owner of WM_S0") << true << false << false << false << true;
+    QTest::newRow("check window naming itself") << false << true << true << false << true;
+    QTest::newRow("check window naming nothing") << false << true << false << false << false;
+    QTest::newRow("check window that is gone") << false << true << true << true << false;
+}
+
+void tst_PlatformWindow::windowManagerRunning()
+{
+    QFETCH(bool, ownsSelection);
+    QFETCH(bool, rootNamesCheckWindow);
+    QFETCH(bool, checkWindowNamesItself);
+    QFETCH(bool, managerGone);
+    QFETCH(bool, running);
+    // A window manager's own window; its selection goes with it.
+    const xcb_window_t manager = m_client.createWindow(QRect(-10, -10, 1, 1), 0);
+    if (ownsSelection)
+        m_client.setSelectionOwner("WM_S0", manager);
+    if (rootNamesCheckWindow)
+        m_client.setWindowProperty(m_client.root(), "_NET_SUPPORTING_WM_CHECK", manager);
+    if (checkWindowNamesItself)
+        m_client.setWindowProperty(manager, "_NET_SUPPORTING_WM_CHECK", manager);
+    if (managerGone)
+        m_client.destroyWindow(manager);
+    QCOMPARE(platform::windowManagerRunning(), running);
+
+    // Once the window manager has gone, whatever it left on the root.
+    if (!managerGone)
+        m_client.destroyWindow(manager);
+    QVERIFY(!platform::windowManagerRunning());
+}
+
+QTEST_GUILESS_MAIN(tst_PlatformWindow)
+#include "tst_platformwindow.moc"
