@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -17,9 +18,14 @@ int signalSockets[2] = { -1, -1 };
 
 extern "C" void writeSignal(int signalNumber)
 {
+    // The signal may come between a failed call and the look at its errno;
+    // a write into a full socket (the loop has not read the signals before)
+    // would change it.
+    const int savedErrno = errno;
     const char byte = char(signalNumber);
     const ssize_t written = ::write(signalSockets[0], &byte, 1);
     static_cast<void>(written);
+    errno = savedErrno;
 }
 
 void restoreDefaultActions()
