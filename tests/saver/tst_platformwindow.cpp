@@ -23,6 +23,7 @@ private slots:
     void noticesAHostDestroyedDuringACheck();
     void windowManagerRunning_data();
     void windowManagerRunning();
+    void realWindowManager();
 
 private:
     XcbClient m_client;
@@ -148,6 +149,19 @@ void tst_PlatformWindow::windowManagerRunning()
     // Once the window manager has gone, whatever it left on the root.
     if (!managerGone)
         m_client.destroyWindow(manager);
+    QVERIFY(!platform::windowManagerRunning());
+}
+
+void tst_PlatformWindow::realWindowManager()
+{
+    QVERIFY(!platform::windowManagerRunning());
+    QProcess manager;
+    manager.setStandardOutputFile(QProcess::nullDevice());
+    manager.setStandardErrorFile(QProcess::nullDevice());
+    manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    QTRY_VERIFY_WITH_TIMEOUT(platform::windowManagerRunning(), 10000);
+    manager.terminate();
+    QVERIFY(manager.waitForFinished(10000));
     QVERIFY(!platform::windowManagerRunning());
 }
 
