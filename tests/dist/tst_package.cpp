@@ -14,6 +14,12 @@ class tst_Package : public QObject
 
 private slots:
     void initTestCase();
+    void lintianFindsNoErrorOrWarning();
+    void versionIsTheBuilds_data();
+    void versionIsTheBuilds();
+    void copyrightCarriesTheLicence();
+    void debugInformationStaysInTheBuild_data();
+    void debugInformationStaysInTheBuild();
     void filesWhereTheDesktopLooks_data();
     void filesWhereTheDesktopLooks();
     void iconsHaveTheirSizes();
@@ -25,6 +31,8 @@ private slots:
 private:
     QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr) const;
     QString installed(const QString &path) const { return m_root.filePath(path); }
+    QString gunzip(const QString &path) const;
+    bool hasDebugInformation(const QString &binary) const;
 
     QTemporaryDir m_scratch;
     QDir m_root;
@@ -43,6 +51,8 @@ void terminate(QProcess &process)
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
 }
+
+const QString version = QStringLiteral(KELVANE_VERSION);
 
 } // namespace
 
@@ -82,6 +92,105 @@ void tst_Package::initTestCase()
     QVERIFY(m_client->isConnected());
 }
 
+QString tst_Package::gunzip(const QString &path) const
+{
+    return run(QStringLiteral("gzip"), { QStringLiteral("-dc"), path });
+}
+
+bool tst_Package::hasDebugInformation(const QString &binary) const
+{
+    const QString sections = run(QStringLiteral("readelf"), { QStringLiteral("-SW"), binary });
+    return sections.contains(QLatin1String(" .debug_info "));
+}
+
+void tst_Package::lintianFindsNoErrorOrWarning()
+{
+    int exitCode = -1;
+    // Informational tags are listed as well, so that every run shows them.
+    const QString report = run(QStringLiteral("lintian"),
+                               { QStringLiteral("--display-info"), QStringLiteral("--fail-on"),
+                                 QStringLiteral("error,warning"), QStringLiteral("--color"), QStringLiteral("never"),
+                                 m_package },
+                               &exitCode);
+    qInfo().noquote() << "lintian:" << (report.isEmpty() ? QStringLiteral("(no tags)") : report.trimmed());
+    QStringList faults;
+    for (const QString &line : report.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("E: ")) || line.startsWith(QLatin1String("W: ")))
+            faults << line;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QCOMPARE(exitCode, 0);
+}
+
+// The one version of the build, wherever the package states one.
+void tst_Package::versionIsTheBuilds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("control") << run(QStringLiteral("dpkg-deb"), { QStringLiteral("-f"), m_package,
+                                                                  QStringLiteral("Version") }).trimmed()
+                             << version;
+    QTest::newRow("file name") << QFileInfo(m_package).fileName().section(QLatin1Char('_'), 0, 1)
+                               << QStringLiteral("kelvane_") + version;
+    QTest::newRow("changelog") << gunzip(installed(QStringLiteral("usr/share/doc/kelvane/changelog.gz"))).section(
+                                      QLatin1Char(' '), 0, 1)
+                               << QStringLiteral("kelvane (%1)").arg(version);
+    for (const QString &page : { QStringLiteral("kelvane"), QStringLiteral("kelvane-hack") }) {
+        const QString title = gunzip(installed(QStringLiteral("usr/share/man/man1/%1.1.gz").arg(page)))
+                                  .section(QLatin1Char('\n'), 0, 0);
+        QTest::newRow(qPrintable(page + QStringLiteral(" manual"))) << title.section(QLatin1Char('"'), 3, 3)
+                                                                   << QStringLiteral("Kelvane ") + version;
+    }
+}
+
+void tst_Package::versionIsTheBuilds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
+
+void tst_Package::copyrightCarriesTheLicence()
+{
+    QFile licenceFile(QStringLiteral(KELVANE_SOURCE_DIR "/LICENSE"));
+    QVERIFY(licenceFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList licence = QString::fromUtf8(licenceFile.readAll()).trimmed().split(QLatin1Char('\n'));
+    QFile copyrightFile(installed(QStringLiteral("usr/share/doc/kelvane/copyright")));
+    QVERIFY(copyrightFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList copyright = QString::fromUtf8(copyrightFile.readAll()).trimmed().split(QLatin1Char('\n'));
+
+    const QString holder = licence.filter(QStringLiteral("Copyright (c) ")).value(0).mid(14);
+    QVERIFY(!holder.isEmpty());
+    QVERIFY(copyright.contains(QStringLiteral("Copyright: ") + holder));
+    // The licence's text from its first paragraph after the notice, as a
+    // continuation block of the Expat licence paragraph.
+    const int text = licence.indexOf(QRegularExpression(QStringLiteral("Permission .*")));
+    const int block = copyright.indexOf(QStringLiteral("License: Expat")) + 1;
+    QVERIFY(text > 0);
+    QVERIFY(block > 0);
+    QCOMPARE(copyright.size() - block, licence.size() - text);
+    for (int i = text; i < licence.size(); ++i)
+        QCOMPARE(copyright.at(block + i - text), licence.at(i).isEmpty() ? QStringLiteral(" .") : QLatin1Char(' ') + licence.at(i));
+}
+
+void tst_Package::debugInformationStaysInTheBuild_data()
+{
+    QTest::addColumn<QString>("built");
+    QTest::addColumn<QString>("packaged");
+    const QString directory = QFileInfo(qEnvironmentVariable("KELVANE_BINARY")).absolutePath();
+    QTest::newRow("program") << directory + QStringLiteral("/kelvane") << installed(QStringLiteral("usr/bin/kelvane"));
+    QTest::newRow("adapter") << directory + QStringLiteral("/kelvane-hack")
+                             << installed(QStringLiteral("usr/libexec/xscreensaver/kelvane-hack"));
+}
+
+void tst_Package::debugInformationStaysInTheBuild()
+{
+    QFETCH(QString, built);
+    QFETCH(QString, packaged);
+    QCOMPARE(hasDebugInformation(built), bool(KELVANE_DEBUG_INFORMATION));
+    QVERIFY(!hasDebugInformation(packaged));
+}
+
 void tst_Package::filesWhereTheDesktopLooks_data()
 {
     QTest::addColumn<QString>("path");
@@ -90,8 +199,10 @@ void tst_Package::filesWhereTheDesktopLooks_data()
     QTest::newRow("adapter") << "usr/libexec/xscreensaver/kelvane-hack" << true;
     QTest::newRow("XScreenSaver config") << "usr/share/xscreensaver/config/kelvane-hack.xml" << false;
     QTest::newRow("desktop entry") << "usr/share/applications/kelvane.desktop" << false;
-    QTest::newRow("manual") << "usr/share/man/man1/kelvane.1" << false;
-    QTest::newRow("adapter manual") << "usr/share/man/man1/kelvane-hack.1" << false;
+    QTest::newRow("manual") << "usr/share/man/man1/kelvane.1.gz" << false;
+    QTest::newRow("adapter manual") << "usr/share/man/man1/kelvane-hack.1.gz" << false;
+    QTest::newRow("copyright") << "usr/share/doc/kelvane/copyright" << false;
+    QTest::newRow("changelog") << "usr/share/doc/kelvane/changelog.gz" << false;
 }
 
 void tst_Package::filesWhereTheDesktopLooks()

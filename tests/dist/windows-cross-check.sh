@@ -3,11 +3,14 @@
 # parts of the platform layer that need no toolkit are compiled and their
 # objects checked for the Win32 calls; every other source that a Windows
 # build takes is compiled for Windows against the toolkit's headers; and the
-# resource script goes through windres.
-#   windows-cross-check.sh <source dir> <toolkit include dir>
+# resource script goes through windres, its version record carrying the
+# project's version.
+#   windows-cross-check.sh <source dir> <toolkit include dir> <dir of kelvane-version.h> <version>
 set -eu
 source=$1
 qt=$2
+generated=$3
+version=$4
 cxx=x86_64-w64-mingw32-g++
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,6 +36,13 @@ for file in $(cd "$source" && ls app/*.cpp render/*.cpp saver/*.cpp dialogs/*.cp
 done
 
 echo "windres  dist/windows/kelvane.rc"
-x86_64-w64-mingw32-windres "$source/dist/windows/kelvane.rc" -O coff -o "$work/kelvane.res.o"
+x86_64-w64-mingw32-windres -I "$generated" "$source/dist/windows/kelvane.rc" -O coff -o "$work/kelvane.res.o"
 x86_64-w64-mingw32-objdump -h "$work/kelvane.res.o" | grep -q '\.rsrc'
+# The record read back from the object, as Windows will read it.
+x86_64-w64-mingw32-windres -J coff -i "$work/kelvane.res.o" -O rc | sed 's/^ *//' >"$work/record"
+numbers="$(echo "$version" | sed 's/\./, /g'), 0"
+for line in "FILEVERSION $numbers" "PRODUCTVERSION $numbers" \
+            "VALUE \"FileVersion\", \"$version.0\"" "VALUE \"ProductVersion\", \"$version.0\""; do
+    grep -qxF "$line" "$work/record" || { echo "version record lacks: $line"; exit 1; }
+done
 echo "Windows cross-check passed"
