@@ -73,7 +73,9 @@ QtHackCommandLine::Result QtHackCommandLine::parse(const QStringList &arguments,
         QString value;
         const bool hasInlineValue = argument.contains(QLatin1Char('='));
         const QString name = optionName(argument, &value);
-        if (name == QLatin1String("root") && !hasInlineValue) {
+        if ((name == QLatin1String("help") || name == QLatin1String("h")) && !hasInlineValue) {
+            return { Target::Help, 0, QString() };
+        } else if (name == QLatin1String("root") && !hasInlineValue) {
             root = true;
         } else if (name == QLatin1String("window-id")) {
             if (!hasInlineValue) {
@@ -102,4 +104,29 @@ QtHackCommandLine::Result QtHackCommandLine::parse(const QStringList &arguments,
         return { Target::Root, 0, QString() };
     return error(QStringLiteral("no window to draw into: give --window-id ID or --root, "
                                 "or set XSCREENSAVER_WINDOW"));
+}
+
+QString QtHackCommandLine::usage(const QString &settingsLocation)
+{
+    QStringList ignored;
+    for (const QString &flag : ignoredFlags)
+        ignored << QLatin1Char('-') + flag;
+    for (const QString &option : ignoredOptionsWithValue)
+        ignored << QStringLiteral("-%1 VALUE").arg(option);
+    return QStringLiteral(
+               "Usage: kelvane-hack [--root] [--window-id ID]\n"
+               "\n"
+               "Draws Kelvane's digital rain into the window of an X11 screensaver daemon\n"
+               "and ends when that window is destroyed or on SIGTERM.\n"
+               "\n"
+               "  --root          draw into the window that XSCREENSAVER_WINDOW names, or\n"
+               "                  into the root window when the variable is not set\n"
+               "  --window-id ID  draw into the window ID, decimal or 0x hexadecimal\n"
+               "  --help          print this text and exit\n"
+               "\n"
+               "Options may start with - or --. Accepted and ignored, as daemons pass them:\n"
+               "  %1\n"
+               "\n"
+               "Settings: %2 (change them with kelvane)\n")
+        .arg(ignored.join(QStringLiteral(", ")), settingsLocation);
 }

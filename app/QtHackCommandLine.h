@@ -5,13 +5,14 @@
 #include <QStringList>
 
 // The command line of the adapter that screensaver daemons on X11 start as a
-// "hack": which window to draw into, by option or by environment.
+// "hack": which window to draw into, by option or by environment, or a
+// request for its usage.
 class QtHackCommandLine
 {
     Q_GADGET
 
 public:
-    enum class Target { Window, Root, Error };
+    enum class Target { Window, Root, Help, Error };
     Q_ENUM(Target)
 
     struct Result {
@@ -26,4 +27,7 @@ public:
     // A window id in decimal or with a 0x prefix in hexadecimal; false for
     // anything else, for 0 and for ids beyond 32 bits.
     static bool parseWindowId(const QString &text, quint32 *window);
+    // What --help prints: the options honoured and ignored, and where the
+    // settings of the program that draws are kept.
+    static QString usage(const QString &settingsLocation);
 };

@@ -1,6 +1,8 @@
 // kelvane-hack: runs Kelvane's preview mode inside the window that an X11
 // screensaver daemon names, following the conventions of screensaver hacks.
+#include "app/QtApplication.h"
 #include "app/QtHackCommandLine.h"
+#include "platform/PlatformSettings.h"
 #include "platform/PlatformWindow.h"
 
 #include <QByteArray>
@@ -48,6 +50,12 @@ int main(int argc, char *argv[])
     const QtHackCommandLine::Result result = QtHackCommandLine::parse(arguments, environmentWindow);
     if (result.target == QtHackCommandLine::Target::Error)
         return fail(result.error);
+    if (result.target == QtHackCommandLine::Target::Help) {
+        // The settings are those of the program that draws, named after it.
+        const QString name = QtApplication::applicationNameFor(QFileInfo(QFile::decodeName(kelvaneProgram())).fileName());
+        std::fputs(qUtf8Printable(QtHackCommandLine::usage(platform::settingsLocation(name))), stdout);
+        return 0;
+    }
 
     const platform::NativeWindow window = result.target == QtHackCommandLine::Target::Root
         ? platform::desktopWindow()

@@ -11,6 +11,7 @@ class tst_QtHackCommandLine : public QObject
 private slots:
     void parse_data();
     void parse();
+    void usageListsWhatTheParserTakes();
 };
 
 void tst_QtHackCommandLine::parse_data()
@@ -53,6 +54,11 @@ void tst_QtHackCommandLine::parse_data()
     row("unknown option", { "-root", "-colour", "red" }, unset, Target::Error, 0);
     row("stray argument", { "-root", "now" }, unset, Target::Error, 0);
     row("visual without value", { "-root", "-visual" }, unset, Target::Error, 0);
+
+    row("--help", { "--help" }, unset, Target::Help, 0);
+    row("-h after other options", { "-root", "-fps", "-h" }, unset, Target::Help, 0);
+    row("-help before a bad id", { "-help", "--window-id", "abc" }, "junk", Target::Help, 0);
+    row("--help with a value", { "--help=all" }, unset, Target::Error, 0);
 }
 
 void tst_QtHackCommandLine::parse()
@@ -69,6 +75,35 @@ void tst_QtHackCommandLine::parse()
     // An error is one line a user can act on; a success carries none.
     QCOMPARE(result.error.isEmpty(), target != Target::Error);
     QVERIFY(!result.error.contains(QLatin1Char('\n')));
+}
+
+void tst_QtHackCommandLine::usageListsWhatTheParserTakes()
+{
+    const QString settings = QStringLiteral("/home/someone/.config/kelvane.conf");
+    const QStringList lines = QtHackCommandLine::usage(settings).split(QLatin1Char('\n'));
+    QVERIFY(lines.first().startsWith(QLatin1String("Usage: kelvane-hack ")));
+    QVERIFY(lines.contains(QStringLiteral("Settings: %1 (change them with kelvane)").arg(settings)));
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+
+    const auto parsesAs = [](const QStringList &options) {
+        return QtHackCommandLine::parse(QStringList{ QStringLiteral("kelvane-hack") } + options, QString()).target;
+    };
+    // The options described, as the text gives them.
+    QCOMPARE(parsesAs({ "--root" }), Target::Root);
+    QCOMPARE(parsesAs({ "--window-id", "0x2a" }), Target::Window);
+    QCOMPARE(parsesAs({ "--help" }), Target::Help);
+    for (const char *option : { "--root", "--window-id ID", "--help" })
+        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^  %1 ").arg(QRegularExpression::escape(QLatin1String(option))))).size() == 1,
+                 qPrintable(option));
+    // Every option listed as ignored, with VALUE standing for its value, is
+    // taken and changes nothing.
+    const int ignoredLine = lines.indexOf(QRegularExpression(QStringLiteral(".*Accepted and ignored.*"))) + 1;
+    QVERIFY(ignoredLine > 0);
+    const QStringList ignored = lines.at(ignoredLine).trimmed().split(QStringLiteral(", "));
+    for (const QString &option : ignored)
+        QVERIFY2(parsesAs(QStringList{ QStringLiteral("--root") } + option.split(QLatin1Char(' '))) == Target::Root,
+                 qPrintable(option));
 }
 
 QTEST_APPLESS_MAIN(tst_QtHackCommandLine)

@@ -23,6 +23,7 @@ private slots:
     void endsWhenTheWindowIsDestroyed();
     void refusesBadWindows_data();
     void refusesBadWindows();
+    void printsItsUsage();
 
 private:
     void start(const QStringList &arguments, const QString &environmentWindow = QString(),
@@ -229,6 +230,23 @@ void tst_HackAdapter::refusesBadWindows()
     const QString error = QString::fromLocal8Bit(m_hack->readAllStandardError());
     QCOMPARE(error.count(QLatin1Char('\n')), 1);
     QVERIFY2(error.startsWith(QLatin1String("kelvane-hack: ")) && error.contains(message), qPrintable(error));
+    QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
+}
+
+// As the daemons' own hacks do: the usage on standard output, code 0, and
+// no window drawn into.
+void tst_HackAdapter::printsItsUsage()
+{
+    start({ "--help" }, QStringLiteral("0x400001"));
+    QVERIFY(m_hack->waitForFinished(10000));
+    QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_hack->exitCode(), 0);
+    QCOMPARE(m_hack->readAllStandardError(), QByteArray());
+    const QString usage = QString::fromLocal8Bit(m_hack->readAllStandardOutput());
+    QVERIFY2(usage.startsWith(QLatin1String("Usage: kelvane-hack ")), qPrintable(usage));
+    // The program's settings in the test's own config directory.
+    QVERIFY2(usage.contains(QStringLiteral("Settings: %1/kelvane.conf ").arg(qEnvironmentVariable("XDG_CONFIG_HOME"))),
+             qPrintable(usage));
     QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
 }
 
