@@ -14,8 +14,7 @@ QtApplication::QtApplication(int &argc, char **argv)
     // first one everywhere so that a renamed copy behaves the same on all
     // platforms.
     setApplicationName(applicationNameFor(applicationName()));
-    // One pass of arg(): a "%1" inside the directory is not expanded again.
-    m_logFilePath = QStringLiteral("%1/%2.log").arg(applicationDirPath(), applicationName());
+    m_logFilePath = platform::logLocation(applicationName());
     m_settingsLocation = platform::settingsLocation(applicationName());
     setObjectName(QStringLiteral("QtApplication"));
     loadSettings();

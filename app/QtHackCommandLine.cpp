@@ -106,7 +106,7 @@ QtHackCommandLine::Result QtHackCommandLine::parse(const QStringList &arguments,
                                 "or set XSCREENSAVER_WINDOW"));
 }
 
-QString QtHackCommandLine::usage(const QString &settingsLocation)
+QString QtHackCommandLine::usage(const QString &settingsLocation, const QString &logLocation)
 {
     QStringList ignored;
     for (const QString &flag : ignoredFlags)
@@ -127,6 +127,7 @@ QString QtHackCommandLine::usage(const QString &settingsLocation)
                "Options may start with - or --. Accepted and ignored, as daemons pass them:\n"
                "  %1\n"
                "\n"
-               "Settings: %2 (change them with kelvane)\n")
-        .arg(ignored.join(QStringLiteral(", ")), settingsLocation);
+               "Settings: %2 (change them with kelvane)\n"
+               "Log of a shader that could not be built: %3\n")
+        .arg(ignored.join(QStringLiteral(", ")), settingsLocation, logLocation);
 }

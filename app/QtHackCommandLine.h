@@ -28,6 +28,6 @@ public:
     // anything else, for 0 and for ids beyond 32 bits.
     static bool parseWindowId(const QString &text, quint32 *window);
     // What --help prints: the options honoured and ignored, and where the
-    // settings of the program that draws are kept.
-    static QString usage(const QString &settingsLocation);
+    // settings and the log of the program that draws are kept.
+    static QString usage(const QString &settingsLocation, const QString &logLocation);
 };

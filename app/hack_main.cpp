@@ -51,9 +51,11 @@ int main(int argc, char *argv[])
     if (result.target == QtHackCommandLine::Target::Error)
         return fail(result.error);
     if (result.target == QtHackCommandLine::Target::Help) {
-        // The settings are those of the program that draws, named after it.
+        // The settings and the log are those of the program that draws,
+        // named after it.
         const QString name = QtApplication::applicationNameFor(QFileInfo(QFile::decodeName(kelvaneProgram())).fileName());
-        std::fputs(qUtf8Printable(QtHackCommandLine::usage(platform::settingsLocation(name))), stdout);
+        std::fputs(qUtf8Printable(QtHackCommandLine::usage(platform::settingsLocation(name), platform::logLocation(name))),
+                   stdout);
         return 0;
     }
 

@@ -13,6 +13,20 @@ QString settingsLocation(const QString &applicationName);
 // checked against any directory.
 QString settingsFile(const QString &configDirectory, const QString &applicationName);
 
+// Where the program's diagnostic log goes: beside the executable on Windows;
+// elsewhere in the user's state directory, as an installed program's own
+// directory is not the user's to write.
+QString logLocation(const QString &applicationName);
+
+// The user's state directory by the XDG base-directory rules: stateHome (the
+// value of XDG_STATE_HOME) when it is an absolute path, else
+// home/.local/state; pure, so it can be checked against any values.
+QString stateDirectory(const QString &stateHome, const QString &home);
+
+// Makes the missing directory that logFile goes into, open to the user
+// alone, as the log is written only after a failure and no earlier.
+void prepareLogDirectory(const QString &logFile);
+
 // A flag of the settings at location, or defaultValue when it is not there
 // or the location holds something that is no settings store.
 bool readFlag(const QString &location, const QString &key, bool defaultValue);

@@ -1,5 +1,6 @@
 #include "platform/PlatformSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -7,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -66,6 +68,23 @@ QString settingsLocation(const QString &applicationName)
 {
     return settingsFile(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                         applicationName);
+}
+
+QString logLocation(const QString &applicationName)
+{
+    return QStringLiteral("%1/%2.log").arg(stateDirectory(qEnvironmentVariable("XDG_STATE_HOME"), QDir::homePath()),
+                                          applicationName);
+}
+
+void prepareLogDirectory(const QString &logFile)
+{
+    const QFileInfo directory(QFileInfo(logFile).absolutePath());
+    if (directory.exists())
+        return;
+    // The parents as any directory is made; the log's own for the user alone,
+    // from the start.
+    QDir().mkpath(directory.absolutePath());
+    ::mkdir(QFile::encodeName(directory.absoluteFilePath()).constData(), 0700);
 }
 
 bool readFlag(const QString &location, const QString &key, bool defaultValue)

@@ -1,5 +1,6 @@
 #include "platform/PlatformSettings.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 namespace platform {
@@ -7,6 +8,17 @@ namespace platform {
 QString settingsLocation(const QString &applicationName)
 {
     return QStringLiteral("HKEY_CURRENT_USER\\Software\\%1").arg(applicationName);
+}
+
+QString logLocation(const QString &applicationName)
+{
+    // One pass of arg(): a "%1" inside the directory is not expanded again.
+    return QStringLiteral("%1/%2.log").arg(QCoreApplication::applicationDirPath(), applicationName);
+}
+
+void prepareLogDirectory(const QString &)
+{
+    // The executable's directory is there.
 }
 
 bool readFlag(const QString &location, const QString &key, bool defaultValue)

@@ -1,6 +1,7 @@
 #include "render/QtOpenGLShaderProgram.h"
 
 #include "app/QtApplication.h"
+#include "platform/PlatformSettings.h"
 
 #include <QFile>
 
@@ -24,8 +25,10 @@ bool QtOpenGLShaderProgram::load(const QString &vertexPath, const QString &fragm
 
 void QtOpenGLShaderProgram::writeLog()
 {
+    const QString path = qtApp()->logFilePath();
+    platform::prepareLogDirectory(path);
     // Truncating: the file only ever holds the latest failure.
-    QFile *file = new QFile(qtApp()->logFilePath(), this);
+    QFile *file = new QFile(path, this);
     if (file->open(QIODevice::WriteOnly)) {
         file->write(log().toUtf8());
         file->close();

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 // Runs copies of the probe program under chosen names with a private config
-// directory, and checks the real files they read and write.
+// and state directory, and checks the real files they read and write.
 class tst_QtApplication : public QObject
 {
     Q_OBJECT
@@ -33,6 +33,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_config;
+    QString m_state;
 };
 
 void tst_QtApplication::init()
@@ -42,6 +43,7 @@ void tst_QtApplication::init()
         + QString::fromLatin1(QTest::currentDataTag());
     m_config.remove(QLatin1Char(' '));
     QVERIFY(QDir().mkpath(m_config));
+    m_state = m_config + QStringLiteral("-state");
 }
 
 QString tst_QtApplication::probeCopy(const QString &name)
@@ -60,6 +62,7 @@ tst_QtApplication::Run tst_QtApplication::run(const QString &program, const QStr
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), m_state);
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForFinished(30000))
@@ -96,6 +99,8 @@ void tst_QtApplication::freshMachineReadsFalseAndWritesNothing()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.manualClose, false);
     QCOMPARE(filesIn(m_config), QStringList());
+    // The log's directory is made only when there is a log to write.
+    QVERIFY(!QFileInfo::exists(m_state));
 }
 
 void tst_QtApplication::saveRoundTrip()
@@ -143,7 +148,7 @@ void tst_QtApplication::renamedCopyMovesSettingsAndLog()
 
     const Run result = run(probe, { "save", "1" }, m_config);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.logFilePath, QFileInfo(probe).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".log"));
+    QCOMPARE(result.logFilePath, m_state + QLatin1Char('/') + name + QStringLiteral(".log"));
     QCOMPARE(filesIn(m_config), QStringList{ name + QStringLiteral(".conf") });
     QCOMPARE(run(probe, {}, m_config).manualClose, true);
 }

@@ -80,9 +80,11 @@ void tst_QtHackCommandLine::parse()
 void tst_QtHackCommandLine::usageListsWhatTheParserTakes()
 {
     const QString settings = QStringLiteral("/home/someone/.config/kelvane.conf");
-    const QStringList lines = QtHackCommandLine::usage(settings).split(QLatin1Char('\n'));
+    const QString log = QStringLiteral("/home/someone/.local/state/kelvane.log");
+    const QStringList lines = QtHackCommandLine::usage(settings, log).split(QLatin1Char('\n'));
     QVERIFY(lines.first().startsWith(QLatin1String("Usage: kelvane-hack ")));
     QVERIFY(lines.contains(QStringLiteral("Settings: %1 (change them with kelvane)").arg(settings)));
+    QVERIFY(lines.contains(QStringLiteral("Log of a shader that could not be built: %1").arg(log)));
     for (const QString &line : lines)
         QVERIFY2(line.size() <= 80, qPrintable(line));
 

@@ -244,8 +244,10 @@ void tst_HackAdapter::printsItsUsage()
     QCOMPARE(m_hack->readAllStandardError(), QByteArray());
     const QString usage = QString::fromLocal8Bit(m_hack->readAllStandardOutput());
     QVERIFY2(usage.startsWith(QLatin1String("Usage: kelvane-hack ")), qPrintable(usage));
-    // The program's settings in the test's own config directory.
+    // The program's settings and log in the test's own directories.
     QVERIFY2(usage.contains(QStringLiteral("Settings: %1/kelvane.conf ").arg(qEnvironmentVariable("XDG_CONFIG_HOME"))),
+             qPrintable(usage));
+    QVERIFY2(usage.contains(QStringLiteral(": %1/kelvane.log\n").arg(qEnvironmentVariable("XDG_STATE_HOME"))),
              qPrintable(usage));
     QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
 }

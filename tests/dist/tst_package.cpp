@@ -1,3 +1,4 @@
+#include "../saver/PrivateDisplay.h"
 #include "../saver/XcbClient.h"
 
 #include <QtTest>
@@ -27,11 +28,14 @@ private slots:
     void dependenciesAreInstalledPackages();
     void installedProgramShowsTheSettings();
     void installedAdapterRunsTheInstalledProgram();
+    void installedProgramLogsInTheUsersState_data();
+    void installedProgramLogsInTheUsersState();
 
 private:
     QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr) const;
     QString installed(const QString &path) const { return m_root.filePath(path); }
     QString gunzip(const QString &path) const;
+    QStringList filesBelow(const QString &directory) const;
     bool hasDebugInformation(const QString &binary) const;
 
     QTemporaryDir m_scratch;
@@ -95,6 +99,18 @@ void tst_Package::initTestCase()
 QString tst_Package::gunzip(const QString &path) const
 {
     return run(QStringLiteral("gzip"), { QStringLiteral("-dc"), path });
+}
+
+// Every file and directory below directory, relative to it.
+QStringList tst_Package::filesBelow(const QString &directory) const
+{
+    QStringList files;
+    QDirIterator it(directory, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(directory).relativeFilePath(it.next());
+    files.sort();
+    return files;
 }
 
 bool tst_Package::hasDebugInformation(const QString &binary) const
@@ -285,6 +301,78 @@ void tst_Package::installedAdapterRunsTheInstalledProgram()
     m_client->destroyWindow(window);
     QVERIFY(adapter.waitForFinished(10000));
     QCOMPARE(adapter.exitCode(), 0);
+}
+
+// The unpacked program on an X server without GLX: no shader can be built,
+// and the empty log of that failure lands in the user's state directory,
+// made for it, and nowhere else: not beside the program, which users cannot
+// write once it is installed.
+void tst_Package::installedProgramLogsInTheUsersState_data()
+{
+    QTest::addColumn<bool>("stateHomeSet");
+    QTest::newRow("XDG_STATE_HOME") << true;
+    QTest::newRow("XDG_STATE_HOME unset") << false;
+}
+
+void tst_Package::installedProgramLogsInTheUsersState()
+{
+    QFETCH(bool, stateHomeSet);
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    const QString home = user.filePath(QStringLiteral("home"));
+    const QString config = user.filePath(QStringLiteral("config"));
+    const QString work = user.filePath(QStringLiteral("work"));
+    for (const QString &directory : { home, config, work })
+        QVERIFY(QDir().mkpath(directory));
+    const QString state = stateHomeSet ? user.filePath(QStringLiteral("state/of/the/user"))
+                                       : home + QStringLiteral("/.local/state");
+
+    PrivateDisplay display;
+    QVERIFY(display.start(QStringLiteral("Xvfb"), { "-screen", "0", "160x120x24", "-nolisten", "tcp", "-noreset",
+                                                     "-extension", "GLX" }));
+    XcbClient client(display.display());
+    QVERIFY(client.isConnected());
+    const xcb_window_t host = client.createWindow(QRect(0, 0, 64, 48), 0x000000);
+
+    QProcessEnvironment environment = display.environment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    if (stateHomeSet)
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), state);
+    else
+        environment.remove(QStringLiteral("XDG_STATE_HOME"));
+    // The toolkit falls back from GLX to EGL; with no EGL driver to load,
+    // no context can be made at all.
+    environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"), user.filePath(QStringLiteral("none.json")));
+
+    const QStringList packageBefore = filesBelow(m_root.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(work);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    // The toolkit says on every frame that it has no context.
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start(installed(QStringLiteral("usr/bin/kelvane")), { QStringLiteral("/p"), QString::number(host) });
+    QVERIFY(program.waitForStarted());
+
+    const QString log = state + QStringLiteral("/kelvane.log");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), startTimeout);
+    client.destroyWindow(host);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    QCOMPARE(QFileInfo(log).size(), qint64(0));
+    // Only the user may read what the directory made for the log holds.
+    QCOMPARE(QFileInfo(state).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+             QFile::Permissions());
+    QCOMPARE(filesBelow(state), QStringList{ "kelvane.log" });
+    QCOMPARE(filesBelow(m_root.path()), packageBefore);
+    QCOMPARE(filesBelow(config), QStringList());
+    QCOMPARE(filesBelow(work), QStringList());
+    const QStringList inHome = stateHomeSet ? QStringList()
+                                            : QStringList{ ".local", ".local/state", ".local/state/kelvane.log" };
+    QCOMPARE(filesBelow(home), inHome);
 }
 
 QTEST_GUILESS_MAIN(tst_Package)

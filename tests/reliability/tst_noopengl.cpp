@@ -7,7 +7,8 @@
 
 // A machine where no OpenGL context can be made: an X server without GLX
 // and no EGL driver either. Every mode still shows its windows and ends the
-// usual way, and the failed shader build leaves its log beside the program.
+// usual way, and the failed shader build leaves its log in the user's state
+// directory, not beside the program.
 class tst_NoOpenGL : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ private:
     QTemporaryDir m_dir;
     QString m_binDir;
     QString m_config;
+    QString m_state;
     PrivateDisplay m_display;
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<QProcess> m_program;
@@ -45,9 +47,10 @@ void tst_NoOpenGL::initTestCase()
 {
     QVERIFY(QFileInfo(qEnvironmentVariable("KELVANE_BINARY")).isExecutable());
     QVERIFY(m_dir.isValid());
-    // A copy of its own, so that the log beside it is this test's.
+    // A copy of its own, so that nothing beside it is another test's.
     m_binDir = m_dir.filePath(QStringLiteral("bin"));
     m_config = m_dir.filePath(QStringLiteral("config"));
+    m_state = m_dir.filePath(QStringLiteral("state"));
     QVERIFY(QDir().mkpath(m_config));
     QVERIFY(m_display.start(QStringLiteral("Xvfb"), { "-screen", "0", "320x240x24", "-nolisten", "tcp", "-noreset",
                                                        "-extension", "GLX" }));
@@ -61,6 +64,8 @@ void tst_NoOpenGL::init()
     QVERIFY(QDir().mkpath(m_binDir));
     QVERIFY(QFile::copy(qEnvironmentVariable("KELVANE_BINARY"), m_binDir + QStringLiteral("/kelvane")));
     QFile::remove(m_config + QStringLiteral("/kelvane.conf"));
+    // The program makes the directory for its log.
+    QDir(m_state).removeRecursively();
 }
 
 void tst_NoOpenGL::cleanup()
@@ -76,6 +81,7 @@ void tst_NoOpenGL::startProgram(const QStringList &arguments)
 {
     QProcessEnvironment environment = m_display.environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), m_state);
     // The toolkit falls back from GLX to EGL, which Mesa offers without any
     // help from the X server; with no EGL driver to load, nothing is left.
     environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"), m_dir.filePath(QStringLiteral("none.json")));
@@ -126,7 +132,7 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
         QTRY_COMPARE_WITH_TIMEOUT(m_client->viewableWindowsOfClass(windowClass).size(), 1, startTimeout);
     }
     // The view has found that it has no context once the log is there.
-    QFile log(m_binDir + QStringLiteral("/kelvane.log"));
+    QFile log(m_state + QStringLiteral("/kelvane.log"));
     QTRY_VERIFY_WITH_TIMEOUT(log.exists(), startTimeout);
     QCOMPARE(m_program->state(), QProcess::Running);
 
@@ -146,7 +152,8 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
     // No context, no shader build: the log of that failure is the program's
     // log, which holds nothing, since nothing was compiled.
     QCOMPARE(log.size(), qint64(0));
-    QCOMPARE(entries(m_binDir), QStringList({ "kelvane", "kelvane.log" }));
+    QCOMPARE(entries(m_state), QStringList({ "kelvane.log" }));
+    QCOMPARE(entries(m_binDir), QStringList({ "kelvane" }));
     QCOMPARE(QFile::exists(m_config + QStringLiteral("/kelvane.conf")), mode == QLatin1String("settings"));
 }
 
@@ -154,15 +161,16 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
 // else is written, and the saver runs and ends as before.
 void tst_NoOpenGL::unwritableLogIsPassedOver()
 {
-    QVERIFY(QDir().mkpath(m_binDir + QStringLiteral("/kelvane.log")));
+    QVERIFY(QDir().mkpath(m_state + QStringLiteral("/kelvane.log")));
     startProgram({ QStringLiteral("/s") });
     QTRY_COMPARE_WITH_TIMEOUT(m_client->viewableWindowsOfClass(windowClass).size(), 1, startTimeout);
     QVERIFY(xdotool({ QStringLiteral("mousemove"), "100", "100", QStringLiteral("key"), QStringLiteral("a") }));
     QVERIFY(m_program->waitForFinished(endTimeout));
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
-    QCOMPARE(entries(m_binDir), QStringList({ "kelvane", "kelvane.log" }));
-    QCOMPARE(entries(m_binDir + QStringLiteral("/kelvane.log")), QStringList());
+    QCOMPARE(entries(m_binDir), QStringList({ "kelvane" }));
+    QCOMPARE(entries(m_state), QStringList({ "kelvane.log" }));
+    QCOMPARE(entries(m_state + QStringLiteral("/kelvane.log")), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_NoOpenGL)

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 // The loader on a real context with real source files and the real log file
-// beside the executable.
+// in the test's state directory.
 class tst_QtOpenGLShaderProgram : public QObject
 {
     Q_OBJECT
@@ -61,6 +61,8 @@ void tst_QtOpenGLShaderProgram::initTestCase()
     // Data functions compile shaders too.
     QVERIFY(m_context.makeCurrent(&m_surface));
     m_logPath = qtApp()->logFilePath();
+    // Where an earlier run's log can be put in place.
+    QVERIFY(QDir().mkpath(QFileInfo(m_logPath).absolutePath()));
     QVERIFY(m_sources.isValid());
 }
 
