@@ -26,6 +26,7 @@ private slots:
     void iconsHaveTheirSizes();
     void desktopEntryOpensTheSettings();
     void dependenciesAreInstalledPackages();
+    void descriptionReadsAsWritten();
     void installedProgramShowsTheSettings();
     void installedAdapterRunsTheInstalledProgram();
     void installedProgramLogsInTheUsersState_data();
@@ -270,6 +271,23 @@ void tst_Package::dependenciesAreInstalledPackages()
         }
         QVERIFY2(met, qPrintable(group));
     }
+}
+
+void tst_Package::descriptionReadsAsWritten()
+{
+    const QStringList lines = run(QStringLiteral("dpkg-deb"), { QStringLiteral("-f"), m_package,
+                                                               QStringLiteral("Description") })
+                                  .trimmed()
+                                  .split(QLatin1Char('\n'));
+    QVERIFY(lines.size() > 1);
+    QStringList extended;
+    for (int i = 1; i < lines.size(); ++i) {
+        QVERIFY2(lines.at(i).startsWith(QLatin1Char(' ')), qPrintable(lines.at(i)));
+        extended << lines.at(i).trimmed();
+    }
+    // Sentences, not a build-system list joined by its separator.
+    const QString text = extended.join(QLatin1Char(' '));
+    QVERIFY2(!text.contains(QLatin1Char(';')) && text.endsWith(QLatin1Char('.')), qPrintable(text));
 }
 
 void tst_Package::installedProgramShowsTheSettings()
