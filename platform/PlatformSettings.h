@@ -23,8 +23,9 @@ QString logLocation(const QString &applicationName);
 // home/.local/state; pure, so it can be checked against any values.
 QString stateDirectory(const QString &stateHome, const QString &home);
 
-// Makes the missing directory that logFile goes into, open to the user
-// alone, as the log is written only after a failure and no earlier.
+// Makes the directory that logFile goes into when it is missing, open to the
+// user alone. Called just before the log is written, so nothing is made
+// until there is a failure to report.
 void prepareLogDirectory(const QString &logFile);
 
 // A flag of the settings at location, or defaultValue when it is not there

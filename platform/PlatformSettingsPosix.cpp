@@ -81,8 +81,8 @@ void prepareLogDirectory(const QString &logFile)
     const QFileInfo directory(QFileInfo(logFile).absolutePath());
     if (directory.exists())
         return;
-    // The parents as any directory is made; the log's own for the user alone,
-    // from the start.
+    // Parents with the usual permissions; the log's own directory private
+    // from the moment it exists.
     QDir().mkpath(directory.absolutePath());
     ::mkdir(QFile::encodeName(directory.absoluteFilePath()).constData(), 0700);
 }
