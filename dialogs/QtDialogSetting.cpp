@@ -9,10 +9,9 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
-
-#include <memory>
 
 namespace {
 const QString tuneAddress = QStringLiteral("https://example.org/kelvane/recommended-tune");
@@ -64,6 +63,9 @@ QtDialogSetting::~QtDialogSetting()
 
 void QtDialogSetting::showAbout()
 {
-    const std::unique_ptr<QtDialogAbout> about(new QtDialogAbout(this));
+    // The About dialog's event loop may delete this dialog, and the About
+    // dialog with it.
+    const QPointer<QtDialogAbout> about(new QtDialogAbout(this));
     about->exec();
+    delete about;
 }

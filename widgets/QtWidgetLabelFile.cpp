@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 
@@ -40,10 +41,13 @@ QtWidgetLabelFile::~QtWidgetLabelFile() = default;
 
 void QtWidgetLabelFile::openFile()
 {
-    auto *dialog = new QtDialogFileOpen(this);
+    // The dialog's event loop may delete this field, and the dialog with it.
+    const QPointer<QtWidgetLabelFile> self(this);
+    const QPointer<QtDialogFileOpen> dialog(new QtDialogFileOpen(this));
     dialog->setWindowTitle(QStringLiteral("Open image..."));
     dialog->setNameFilter(QStringLiteral("Image files (*.bmp *.jpg *.jpeg *.png *.tif *.tiff *.webp)"));
-    if (dialog->exec()) {
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (self && accepted) {
         const QString path = dialog->selectedFile();
         // Elided once, for the width the label has now; the signal carries
         // the whole path.

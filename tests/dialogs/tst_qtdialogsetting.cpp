@@ -34,6 +34,7 @@ private slots:
     void closingUntouchedStillWrites();
     void fixedSize();
     void aboutTwiceCreatesAndDeletesTwo();
+    void deletedWhileAboutOpen();
 
 private:
     static QString settingsFile();
@@ -302,6 +303,33 @@ void tst_QtDialogSetting::aboutTwiceCreatesAndDeletesTwo()
         QVERIFY(dialog.findChildren<QtDialogAbout *>().isEmpty());
         QVERIFY(dialog.isVisible());
     }
+}
+
+// The settings dialog goes while its About dialog is open, as when its owner
+// deletes it from a slot run by the About dialog's event loop; the About
+// dialog goes with it. The click comes through the window system.
+void tst_QtDialogSetting::deletedWhileAboutOpen()
+{
+    const QPointer<QtDialogSetting> dialog = new QtDialogSetting(nullptr);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const QPushButton *about = aboutButton(dialog);
+    const QPoint onAbout = about->mapTo(dialog, about->rect().center());
+
+    QPointer<QtDialogAbout> open;
+    QTimer owner;
+    owner.setInterval(10);
+    connect(&owner, &QTimer::timeout, this, [&] {
+        if (open || !(open = qobject_cast<QtDialogAbout *>(QApplication::activeModalWidget())))
+            return;
+        dialog->deleteLater();
+    });
+    owner.start();
+    QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, onAbout);
+
+    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(open.isNull());
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
 int main(int argc, char *argv[])

@@ -44,6 +44,10 @@ private slots:
     void swatchGeometry();
     void swatchShowsDialogColour_data();
     void swatchShowsDialogColour();
+    void ownerDeletedWhileDialogOpen_data();
+    void ownerDeletedWhileDialogOpen();
+    void morePressesOpenNothingMore_data();
+    void morePressesOpenNothingMore();
 
 private:
     // A picker button in a shown window of its own, with what a test
@@ -253,7 +257,8 @@ void tst_QtPushButtons::mousePressOpensDialog()
                        });
     QTest::mouseClick(fixture.button, mouseButton);
 
-    QCOMPARE(driver.handled(), 1);
+    // The dialog opens once the press has been delivered.
+    QTRY_COMPARE(driver.handled(), 1);
     QVERIFY(modal);
     QVERIFY(!fixture.dialog->isVisible());
     QCOMPARE(fixture.valueSpy->count(), 1);
@@ -316,7 +321,7 @@ void tst_QtPushButtons::acceptEmitsDialogValue()
                        });
     QTest::mouseClick(fixture.button, Qt::LeftButton);
 
-    QCOMPARE(driver.handled(), 1);
+    QTRY_COMPARE(driver.handled(), 1);
     QCOMPARE(fixture.valueSpy->count(), 1);
     QCOMPARE(fixture.emitted(0), describe(change ? fixture.changed : fixture.initial));
     QCOMPARE(fixture.emitted(0), describe(accepted));
@@ -341,7 +346,7 @@ void tst_QtPushButtons::rejectEmitsNothing()
                        });
     QTest::mouseClick(fixture.button, Qt::RightButton);
 
-    QCOMPARE(driver.handled(), 1);
+    QTRY_COMPARE(driver.handled(), 1);
     QVERIFY(!fixture.dialog->isVisible());
     QCOMPARE(fixture.valueSpy->count(), 0);
 }
@@ -366,7 +371,9 @@ void tst_QtPushButtons::dialogIsKeptAndOwned()
                            clickDialogButton(dialog, QDialogButtonBox::Ok);
                        });
     QTest::mouseClick(fixture.button, Qt::LeftButton);
+    QTRY_COMPARE(opened.size(), 1);
     QTest::mouseClick(fixture.button, Qt::MiddleButton);
+    QTRY_COMPARE(opened.size(), 2);
 
     QCOMPARE(opened, (QList<QWidget *>{ fixture.dialog, fixture.dialog }));
     QCOMPARE(fixture.button->findChildren<QDialog *>().size(), 1);
@@ -463,11 +470,96 @@ void tst_QtPushButtons::swatchShowsDialogColour()
                            clickDialogButton(dialog, closeWith);
                        });
     QTest::mouseClick(fixture.button, Qt::LeftButton);
-    QCOMPARE(driver.handled(), 1);
+    QTRY_COMPARE(driver.handled(), 1);
 
     // The swatch shows whatever colour the dialog holds now.
     const QColor held = fixture.dialogValue().value<QColor>();
     QTRY_COMPARE(fixture.button->grab().toImage().pixelColor(centre), held);
+}
+
+void tst_QtPushButtons::ownerDeletedWhileDialogOpen_data()
+{
+    QTest::addColumn<Picker>("picker");
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::addColumn<bool>("wholeWindow");
+    const struct {
+        const char *name;
+        Qt::MouseButton button;
+        bool wholeWindow;
+    } cases[] = { { "left, window", Qt::LeftButton, true },
+                  { "right, window", Qt::RightButton, true },
+                  { "middle, window", Qt::MiddleButton, true },
+                  { "right, button", Qt::RightButton, false } };
+    for (const auto &deletion : cases) {
+        QTest::addRow("colour %s", deletion.name) << Colour << deletion.button << deletion.wholeWindow;
+        QTest::addRow("font %s", deletion.name) << Font << deletion.button << deletion.wholeWindow;
+    }
+}
+
+// The button, or its whole window, goes while the dialog is open, as when
+// an owner deletes it from a slot run by the dialog's event loop. The press
+// comes through the window system, as a user's does: the toolkit goes on
+// delivering it after the button's handler.
+void tst_QtPushButtons::ownerDeletedWhileDialogOpen()
+{
+    QFETCH(Picker, picker);
+    QFETCH(Qt::MouseButton, mouseButton);
+    QFETCH(bool, wholeWindow);
+    Fixture fixture = makeShown(picker);
+    const QPointer<QWidget> window = wholeWindow ? fixture.window.release() : fixture.window.get();
+    const QPointer<QPushButton> button = fixture.button;
+    const QPointer<QDialog> dialog = fixture.dialog;
+    const QPointer<QWidget> deleted = wholeWindow ? window.data() : button.data();
+
+    ModalDriver driver([&] { return dialog.data(); }, [&](QWidget *) { deleted->deleteLater(); });
+    QTest::mousePress(window->windowHandle(), mouseButton, {}, button->mapTo(window, button->rect().center()));
+
+    QTRY_VERIFY(deleted.isNull());
+    QCOMPARE(driver.handled(), 1);
+    QVERIFY(button.isNull());
+    QVERIFY(dialog.isNull());
+    QCOMPARE(window.isNull(), wholeWindow);
+    QCOMPARE(fixture.valueSpy->count(), 0);
+    if (!wholeWindow)
+        QTest::mouseRelease(window->windowHandle(), mouseButton);
+}
+
+void tst_QtPushButtons::morePressesOpenNothingMore_data()
+{
+    QTest::addColumn<Picker>("picker");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("colour, press while open") << Colour << false;
+    QTest::newRow("colour, double-click") << Colour << true;
+    QTest::newRow("font, press while open") << Font << false;
+    QTest::newRow("font, double-click") << Font << true;
+}
+
+// A double-click opens the dialog once, and a press that reaches the button
+// while its dialog is open opens nothing and chooses nothing. The user
+// cancels the one dialog: nothing was chosen, and nothing opens afterwards.
+void tst_QtPushButtons::morePressesOpenNothingMore()
+{
+    QFETCH(Picker, picker);
+    QFETCH(bool, doubleClick);
+    const Fixture fixture = makeShown(picker);
+
+    ModalDriver driver([&] { return fixture.dialog; },
+                       [&](QWidget *dialog) {
+                           if (!doubleClick)
+                               QTest::mouseClick(fixture.button, Qt::LeftButton);
+                           clickDialogButton(dialog, QDialogButtonBox::Cancel);
+                       });
+    if (doubleClick)
+        QTest::mouseDClick(fixture.button, Qt::LeftButton);
+    else
+        QTest::mouseClick(fixture.button, Qt::LeftButton);
+
+    QTRY_COMPARE(driver.handled(), 1);
+    // Whatever the presses asked for has been posted by now.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(driver.handled(), 1);
+    QVERIFY(!fixture.dialog->isVisible());
+    QCOMPARE(fixture.valueSpy->count(), 0);
 }
 
 QTEST_MAIN(tst_QtPushButtons)

@@ -30,6 +30,8 @@ private slots:
     void removeEmitsEmptyString_data();
     void removeEmitsEmptyString();
     void dialogOffersOnlyImages();
+    void ownerDeletedWhileDialogOpen_data();
+    void ownerDeletedWhileDialogOpen();
 
 private:
     // The field as a window of its own, with its parts.
@@ -323,6 +325,51 @@ void tst_QtWidgetLabelFile::dialogOffersOnlyImages()
     shown.sort();
     expected.sort();
     QCOMPARE(shown, expected);
+}
+
+void tst_QtWidgetLabelFile::ownerDeletedWhileDialogOpen_data()
+{
+    QTest::addColumn<bool>("inWindow");
+    QTest::newRow("field as its own window") << false;
+    QTest::newRow("field in a window") << true;
+}
+
+// The field goes while its dialog is open, as when its owner deletes it from
+// a slot run by the dialog's event loop; the dialog goes with it. The click
+// comes through the window system, as a user's does.
+void tst_QtWidgetLabelFile::ownerDeletedWhileDialogOpen()
+{
+    QFETCH(bool, inWindow);
+    std::unique_ptr<QWidget> window;
+    QtWidgetLabelFile *created = new QtWidgetLabelFile(QStringLiteral("No image chosen"), nullptr);
+    if (inWindow) {
+        window.reset(new QWidget);
+        (new QHBoxLayout(window.get()))->addWidget(created);
+    }
+    QWidget *shown = inWindow ? window.get() : created;
+    shown->resize(400, shown->sizeHint().height());
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    const QPointer<QtWidgetLabelFile> field = created;
+    const QPointer<QWindow> handle = shown->windowHandle();
+    QSignalSpy spy(field, &QtWidgetLabelFile::fileChanged);
+    const QPushButton *openButton = field->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly).value(0);
+    QVERIFY(openButton);
+    const QPoint onOpenButton = openButton->mapTo(shown, openButton->rect().center());
+
+    QPointer<QWidget> opened;
+    ModalDriver driver([&](QWidget *dialog) {
+        opened = dialog;
+        typeFileName(dialog, m_shortPath);
+        field->deleteLater();
+    });
+    QTest::mouseClick(handle, Qt::LeftButton, {}, onOpenButton);
+
+    QTRY_VERIFY(field.isNull());
+    QCOMPARE(driver.handled(), 1);
+    QVERIFY(opened.isNull());
+    QCOMPARE(handle.isNull(), !inWindow);
+    QCOMPARE(spy.count(), 0);
 }
 
 QTEST_MAIN(tst_QtWidgetLabelFile)
