@@ -47,6 +47,10 @@ int main(int argc, char *argv[])
 
     switch (QtCommandLine::mode(arguments)) {
     case QtCommandLine::Mode::FullScreen:
+        // No screen to cover: nothing would be shown, and nothing the user
+        // does could end the saver.
+        if (QGuiApplication::screens().isEmpty())
+            return 0;
         showFullScreen(mainWindows);
         break;
     case QtCommandLine::Mode::Preview:

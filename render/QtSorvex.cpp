@@ -69,8 +69,12 @@ void QtSorvex::timerEvent(QTimerEvent *event)
 
 QSize QtSorvex::minimumSizeHint() const
 {
-    // One logical inch high, with the screen's aspect ratio.
-    const QSize screenSize = screen()->size();
+    // One logical inch high, with the screen's aspect ratio; square where
+    // there is no screen to take it from.
+    const QScreen *shownOn = screen();
+    const QSize screenSize = shownOn ? shownOn->size() : QSize();
+    if (screenSize.isEmpty())
+        return QSize(logicalDpiX(), logicalDpiY());
     return QSize(logicalDpiX() * screenSize.width() / screenSize.height(), logicalDpiY());
 }
 
