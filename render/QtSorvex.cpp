@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QOpenGLContext>
 #include <QScreen>
 #include <QVector2D>
 #include <QWindow>
@@ -64,6 +65,14 @@ QtSorvex::~QtSorvex()
 void QtSorvex::timerEvent(QTimerEvent *event)
 {
     QOpenGLWidget::timerEvent(event);
+    // A view shown without a size has its context made on a resize; a
+    // failure to make it shows here.
+    if (contextFailed()) {
+        killTimer(m_animationTimer);
+        m_animationTimer = 0;
+        logMissingContext();
+        return;
+    }
     update();
 }
 
@@ -86,17 +95,13 @@ QSize QtSorvex::sizeHint() const
 void QtSorvex::showEvent(QShowEvent *event)
 {
     QOpenGLWidget::showEvent(event);
+    if (contextFailed()) {
+        logMissingContext();
+        return;
+    }
     // One timer however often the view is shown again.
     if (m_animationTimer == 0)
         m_animationTimer = startTimer(25);
-    // The toolkit has tried to make the context of a view that is shown with
-    // a size. Without one the shaders are never built, and that failure is
-    // logged like any other: by a program built in no context, which leaves
-    // the view's own program untouched for a context that may come later.
-    if (!context() && !size().isEmpty() && window()->windowHandle()) {
-        QtOpenGLShaderProgram unbuilt(nullptr);
-        unbuilt.load(vertexShader, fragmentShader);
-    }
 }
 
 void QtSorvex::hideEvent(QHideEvent *event)
@@ -109,6 +114,28 @@ void QtSorvex::hideEvent(QHideEvent *event)
         killTimer(m_animationTimer);
         m_animationTimer = 0;
     }
+}
+
+bool QtSorvex::contextFailed() const
+{
+    // The toolkit makes the context of a view as soon as it is shown with a
+    // size in a window that exists. Without one no frame can be drawn, and
+    // every frame asked for makes the toolkit warn again that it has none:
+    // the view asks for none. Its window stays, and takes input as before.
+    return !context() && isVisible() && !size().isEmpty() && window()->windowHandle();
+}
+
+void QtSorvex::logMissingContext()
+{
+    // The shaders are never built, and that failure is logged like any
+    // other: by a program built in no context, which leaves the view's own
+    // program untouched for a context that may come later. Another view's
+    // context may be current; built there, the program would work, bind
+    // itself in that view's context and log nothing.
+    if (QOpenGLContext *current = QOpenGLContext::currentContext())
+        current->doneCurrent();
+    QtOpenGLShaderProgram unbuilt(nullptr);
+    unbuilt.load(vertexShader, fragmentShader);
 }
 
 void QtSorvex::paintEvent(QPaintEvent *event)

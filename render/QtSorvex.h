@@ -38,6 +38,11 @@ protected:
     void paintGL() override;
 
 private:
+    // Whether the toolkit has tried to make the view's context and failed.
+    bool contextFailed() const;
+    // Writes the log of a shader build that cannot happen.
+    void logMissingContext();
+
     QElapsedTimer *m_clock;
     QtGeometry *m_geometry;
     QtOpenGLShaderProgram *m_program;

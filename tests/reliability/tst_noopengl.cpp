@@ -25,6 +25,7 @@ private:
     void startProgram(const QStringList &arguments);
     bool xdotool(const QStringList &arguments) const;
     QStringList entries(const QString &directory) const;
+    QStringList errorLines() const;
 
     QTemporaryDir m_dir;
     QString m_binDir;
@@ -40,6 +41,10 @@ namespace {
 const QByteArray windowClass("kelvane");
 constexpr int startTimeout = 30000;
 constexpr int endTimeout = 10000;
+constexpr int quietWatchMs = 10000;
+// Once the view has found that it has no context, the toolkit still says so
+// for the first frames that compose the window: two lines each.
+constexpr int laterLines = 6;
 
 } // namespace
 
@@ -88,14 +93,21 @@ void tst_NoOpenGL::startProgram(const QStringList &arguments)
     m_program.reset(new QProcess);
     m_program->setProcessEnvironment(environment);
     m_program->setStandardOutputFile(QProcess::nullDevice());
-    // The toolkit says on every frame that it has no context.
-    m_program->setStandardErrorFile(QProcess::nullDevice());
+    m_program->setStandardErrorFile(m_dir.filePath(QStringLiteral("stderr")));
     m_program->start(m_binDir + QStringLiteral("/kelvane"), arguments);
 }
 
 QStringList tst_NoOpenGL::entries(const QString &directory) const
 {
     return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+QStringList tst_NoOpenGL::errorLines() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("stderr")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    return QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool tst_NoOpenGL::xdotool(const QStringList &arguments) const
@@ -135,6 +147,14 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
     QFile log(m_state + QStringLiteral("/kelvane.log"));
     QTRY_VERIFY_WITH_TIMEOUT(log.exists(), startTimeout);
     QCOMPARE(m_program->state(), QProcess::Running);
+    // The toolkit warns that it has no context whenever a frame is asked
+    // for; the views ask for none, so a saver left running for hours does
+    // not fill its log with that.
+    const int linesAtLog = errorLines().size();
+    QTest::qWait(quietWatchMs);
+    QCOMPARE(m_program->state(), QProcess::Running);
+    const QStringList lines = errorLines();
+    QVERIFY2(lines.size() - linesAtLog <= laterLines, qPrintable(lines.join(QLatin1Char('\n'))));
 
     if (host != XCB_WINDOW_NONE) {
         m_client->destroyWindow(host);
