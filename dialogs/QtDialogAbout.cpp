@@ -40,7 +40,8 @@ QtDialogAbout::QtDialogAbout(QWidget *parent)
     QLabel *hostName = new QLabel(QSysInfo::machineHostName(), this);
     QLabel *machineId = new QLabel(QtSystemInformation::machineId(), this);
     QLabel *processor = new QLabel(
-        QStringLiteral("%1 %2").arg(QtSystemInformation::processorName(), QtSystemInformation::processorSpeed()), this);
+        QtSystemInformation::processorText(QtSystemInformation::processorName(), QtSystemInformation::processorSpeed()),
+        this);
     QLabel *processors = new QLabel(QtSystemInformation::logicalProcessors(m_locale), this);
     QLabel *memory = new QLabel(QtSystemInformation::memorySize(), this);
     QLabel *system = new QLabel(QSysInfo::prettyProductName(), this);

@@ -77,6 +77,11 @@ QString QtSystemInformation::speedText(int megahertz)
     return QStringLiteral("%1 GHz").arg(twoDecimals(gigahertz)).trimmed();
 }
 
+QString QtSystemInformation::processorText(const QString &name, const QString &speed)
+{
+    return name.isEmpty() ? speed : QStringLiteral("%1 %2").arg(name, speed);
+}
+
 QString QtSystemInformation::memoryText(quint64 installedKibibytes, quint64 usableBytes)
 {
     // Counted in units of 2^30 bytes, as Windows shows them.

@@ -26,6 +26,9 @@ public:
     static QString brandText(const QByteArray &brand);
     // "%1 GHz" from a clock in MHz.
     static QString speedText(int megahertz);
+    // The processor's name and clock joined by one blank; the clock alone
+    // where the processor has no name.
+    static QString processorText(const QString &name, const QString &speed);
     // "%1 GB (Usable %2 GB)" from installed KiB and usable bytes.
     static QString memoryText(quint64 installedKibibytes, quint64 usableBytes);
     // The long date of a compiler date text such as "Jul 30 2022" or "Jan  5 2023";

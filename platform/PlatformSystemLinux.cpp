@@ -3,7 +3,9 @@
 
 #include <sys/sysinfo.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,16 +109,21 @@ std::vector<std::filesystem::path> entries(const std::string &directory, const s
     return paths;
 }
 
+// The size of the blocks in which the kernel brings memory online; 0 where
+// it does not say.
+std::uint64_t memoryBlockBytes(const std::string &root)
+{
+    return hexadecimal(readFile(root + "/sys/devices/system/memory/block_size_bytes"));
+}
+
 std::uint64_t onlineBlockBytes(const std::string &root)
 {
-    const std::string directory = root + "/sys/devices/system/memory";
-    const std::uint64_t blockSize = hexadecimal(readFile(directory + "/block_size_bytes"));
     std::uint64_t online = 0;
-    for (const std::filesystem::path &block : entries(directory, "memory")) {
+    for (const std::filesystem::path &block : entries(root + "/sys/devices/system/memory", "memory")) {
         if (trimmed(readFile((block / "state").string())) == "online")
             ++online;
     }
-    return blockSize * online;
+    return memoryBlockBytes(root) * online;
 }
 
 std::uint64_t firmwareRamBytes(const std::string &root)
@@ -131,6 +138,76 @@ std::uint64_t firmwareRamBytes(const std::string &root)
             total += end - start + 1;
     }
     return total;
+}
+
+struct NamedNumber {
+    std::uint64_t number;
+    const char *name;
+};
+
+const char *nameOf(const NamedNumber *table, std::size_t size, std::uint64_t number)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        if (table[i].number == number)
+            return table[i].name;
+    }
+    return nullptr;
+}
+
+std::string hexText(std::uint64_t value)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    return "0x" + text;
+}
+
+// arm64 kernels name no processor in /proc/cpuinfo, only its implementer
+// and part numbers: the names of the common ones, else the numbers. Known
+// tells whether the core has a name.
+std::string armProcessorName(const std::string &cpuinfo, bool &known)
+{
+    known = false;
+    static const NamedNumber implementers[] = {
+        { 0x41, "ARM" },      { 0x42, "Broadcom" }, { 0x43, "Cavium" }, { 0x46, "Fujitsu" },
+        { 0x48, "HiSilicon" }, { 0x4e, "NVIDIA" },  { 0x50, "APM" },    { 0x51, "Qualcomm" },
+        { 0x53, "Samsung" },  { 0x61, "Apple" },    { 0xc0, "Ampere" },
+    };
+    static const NamedNumber armParts[] = {
+        { 0xd03, "Cortex-A53" },   { 0xd04, "Cortex-A35" },  { 0xd05, "Cortex-A55" },
+        { 0xd07, "Cortex-A57" },   { 0xd08, "Cortex-A72" },  { 0xd09, "Cortex-A73" },
+        { 0xd0a, "Cortex-A75" },   { 0xd0b, "Cortex-A76" },  { 0xd0c, "Neoverse-N1" },
+        { 0xd0d, "Cortex-A77" },   { 0xd40, "Neoverse-V1" }, { 0xd41, "Cortex-A78" },
+        { 0xd44, "Cortex-X1" },    { 0xd46, "Cortex-A510" }, { 0xd47, "Cortex-A710" },
+        { 0xd48, "Cortex-X2" },    { 0xd49, "Neoverse-N2" }, { 0xd4f, "Neoverse-V2" },
+    };
+    std::string implementerText;
+    if (!findValue(cpuinfo, "CPU implementer", implementerText) || implementerText.empty())
+        return std::string();
+    const std::uint64_t implementer = hexadecimal(implementerText);
+    const char *implementerName = nameOf(implementers, std::size(implementers), implementer);
+    std::string partText;
+    const bool hasPart = findValue(cpuinfo, "CPU part", partText) && !partText.empty();
+    const std::uint64_t part = hexadecimal(partText);
+    const char *partName = implementer == 0x41 && hasPart ? nameOf(armParts, std::size(armParts), part) : nullptr;
+    known = partName != nullptr;
+    std::string name = implementerName ? std::string(implementerName) : "implementer " + hexText(implementer);
+    if (partName)
+        name += std::string(" ") + partName;
+    else if (hasPart)
+        name += " part " + hexText(part);
+    return name;
+}
+
+// The model of a machine described by a device tree, such as a single-board
+// computer: a text that ends in a zero byte.
+std::string deviceTreeModel(const std::string &root)
+{
+    const std::string model = readFile(root + "/sys/firmware/devicetree/base/model");
+    return trimmed(model.substr(0, model.find('\0')));
 }
 
 std::uint64_t cpufreqMegahertz(const std::string &root, const char *file)
@@ -154,7 +231,14 @@ std::string processorDescription(const std::string &root)
         if (findValue(cpuinfo, key, value) && !value.empty())
             return value;
     }
-    return std::string();
+    // A core known by name says most; else the machine's model, which names
+    // its chip; else the numbers of an unknown core.
+    bool known = false;
+    const std::string arm = armProcessorName(cpuinfo, known);
+    if (known)
+        return arm;
+    const std::string model = deviceTreeModel(root);
+    return model.empty() ? arm : model;
 }
 
 unsigned megahertz(const std::string &root)
@@ -172,9 +256,21 @@ unsigned megahertz(const std::string &root)
 
 std::uint64_t installedKibibytes(const std::string &root)
 {
+    const std::uint64_t firmware = firmwareRamBytes(root);
     std::uint64_t bytes = onlineBlockBytes(root);
+    // A block that straddles a hole in the memory map counts in full; with
+    // the 2 GiB blocks of large x86 machines that adds gibibytes they do not
+    // have. Never more than the firmware's RAM ranges fill in whole blocks,
+    // nor less than what the system can use (memory added later by a driver
+    // is in no firmware range).
+    const std::uint64_t block = memoryBlockBytes(root);
+    if (bytes != 0 && firmware != 0) {
+        const std::uint64_t limit = (firmware + block - 1) / block * block;
+        if (bytes > limit)
+            bytes = std::max(limit, usableBytes(root));
+    }
     if (bytes == 0)
-        bytes = firmwareRamBytes(root);
+        bytes = firmware;
     if (bytes == 0)
         bytes = usableBytes(root);
     return bytes / 1024;

@@ -108,28 +108,46 @@ void tst_PlatformSystem::brandFromCpuid()
 
 void tst_PlatformSystem::processorDescription_data()
 {
-    QTest::addColumn<QString>("cpuinfo");
+    const QString arm64 = QStringLiteral("proc/cpuinfo=processor\t: 0\nBogoMIPS\t: 108.00\n"
+                                         "Features\t: fp asimd evtstrm crc32 cpuid\nCPU implementer\t: %1\n"
+                                         "CPU architecture: 8\nCPU variant\t: 0x0\nCPU part\t: %2\n"
+                                         "CPU revision\t: 3\n\nprocessor\t: 1\nCPU implementer\t: 0x41\n"
+                                         "CPU part\t: 0xd03\n");
+    const QString model = QStringLiteral("sys/firmware/devicetree/base/model=Example Board Model 3");
+    QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("description");
-    QTest::newRow("x86") << "processor\t: 0\nvendor_id\t: AuthenticAMD\ncpu family\t: 25\n"
-                            "model name\t: AMD EPYC 7B13\ncpu MHz\t\t: 2096.016\n\n"
-                            "processor\t: 1\nmodel name\t: Second\n"
+    QTest::newRow("x86") << QStringList{ "proc/cpuinfo=processor\t: 0\nvendor_id\t: AuthenticAMD\ncpu family\t: 25\n"
+                                         "model name\t: AMD EPYC 7B13\ncpu MHz\t\t: 2096.016\n\n"
+                                         "processor\t: 1\nmodel name\t: Second\n" }
                          << "AMD EPYC 7B13";
-    QTest::newRow("old ARM") << "Processor\t: ARMv7 Processor rev 10 (v7l)\nBogoMIPS\t: 1987.37\n"
+    QTest::newRow("old ARM") << QStringList{ "proc/cpuinfo=Processor\t: ARMv7 Processor rev 10 (v7l)\n"
+                                             "BogoMIPS\t: 1987.37\n" }
                              << "ARMv7 Processor rev 10 (v7l)";
-    QTest::newRow("PowerPC") << "processor\t: 0\ncpu\t\t: POWER9 (raw), altivec supported\nclock\t\t: 2300.000000MHz\n"
+    QTest::newRow("PowerPC") << QStringList{ "proc/cpuinfo=processor\t: 0\ncpu\t\t: POWER9 (raw), altivec supported\n"
+                                             "clock\t\t: 2300.000000MHz\n" }
                              << "POWER9 (raw), altivec supported";
-    QTest::newRow("RISC-V") << "processor\t: 0\nhart\t\t: 1\nisa\t\t: rv64imafdc\nuarch\t\t: sifive,u74-mc\n"
+    QTest::newRow("RISC-V") << QStringList{ "proc/cpuinfo=processor\t: 0\nhart\t\t: 1\nisa\t\t: rv64imafdc\n"
+                                            "uarch\t\t: sifive,u74-mc\n" }
                             << "sifive,u74-mc";
-    QTest::newRow("ARM64 has none") << "processor\t: 0\nBogoMIPS\t: 50.00\nCPU implementer\t: 0x41\n" << "";
-    QTest::newRow("empty") << "" << "";
+    // The first processor's core, even where the board's model is known too.
+    QTest::newRow("arm64 core") << QStringList{ arm64.arg("0x41", "0xd08"), model + QChar(0) } << "ARM Cortex-A72";
+    QTest::newRow("arm64 server core") << QStringList{ arm64.arg("0x41", "0xd0c") } << "ARM Neoverse-N1";
+    QTest::newRow("arm64 board") << QStringList{ arm64.arg("0x51", "0x803"), model + QChar(0) }
+                                 << "Example Board Model 3";
+    QTest::newRow("arm64 core numbers") << QStringList{ arm64.arg("0xc0", "0xac3") } << "Ampere part 0xac3";
+    QTest::newRow("arm64 unknown implementer") << QStringList{ arm64.arg("0x99", "0x001") }
+                                               << "implementer 0x99 part 0x1";
+    QTest::newRow("board alone") << QStringList{ "proc/cpuinfo=processor\t: 0\nBogoMIPS\t: 50.00\n", model }
+                                 << "Example Board Model 3";
+    QTest::newRow("nothing known") << QStringList{ "proc/cpuinfo=processor\t: 0\nBogoMIPS\t: 50.00\n" } << "";
+    QTest::newRow("empty") << QStringList() << "";
 }
 
 void tst_PlatformSystem::processorDescription()
 {
-    QFETCH(QString, cpuinfo);
+    QFETCH(QStringList, files);
     QFETCH(QString, description);
-    if (!cpuinfo.isEmpty())
-        writeTree({ QStringLiteral("proc/cpuinfo=") + cpuinfo });
+    writeTree(files);
     QCOMPARE(QString::fromStdString(platform::kernel::processorDescription(m_root->path().toStdString())),
              description);
 }
@@ -183,6 +201,30 @@ void tst_PlatformSystem::installedKibibytes_data()
                         memmap + "2/start=0x100000\n",    memmap + "2/end=0x3fffffff\n",
                         memmap + "2/type=System RAM\n",   meminfo }
         << quint64((0x9fc00 + 0x3ff00000) / 1024);
+    // A machine of 128 GiB with 2 GiB blocks: the block over the hole below
+    // 4 GiB and the last block are only partly RAM, so 65 blocks are online.
+    QStringList large{ memory + "block_size_bytes=80000000\n",
+                       memmap + "0/start=0x0\n",          memmap + "0/end=0x9fbff\n",
+                       memmap + "0/type=System RAM\n",    memmap + "1/start=0x100000\n",
+                       memmap + "1/end=0xbfffffff\n",     memmap + "1/type=System RAM\n",
+                       memmap + "2/start=0xc0000000\n",   memmap + "2/end=0xffffffff\n",
+                       memmap + "2/type=Reserved\n",      memmap + "3/start=0x100000000\n",
+                       memmap + "3/end=0x203fffffff\n",   memmap + "3/type=System RAM\n" };
+    for (int block = 0; block < 65; ++block)
+        large << memory + QStringLiteral("memory%1/state=online\n").arg(block);
+    QTest::newRow("blocks over holes") << large + QStringList{ meminfo } << quint64(128) * 1048576;
+    // Memory that a driver adds later is online but in no firmware range.
+    QTest::newRow("blocks beyond the ranges, all usable")
+        << large + QStringList{ "proc/meminfo=MemTotal:       136314880 kB\n" } << quint64(136314880);
+    // As most machines: the ranges fill the online blocks but for the few
+    // pieces that the firmware keeps.
+    QTest::newRow("blocks within the ranges")
+        << QStringList{ memory + "block_size_bytes=8000000\n", memory + "memory0/state=online\n",
+                        memory + "memory1/state=online\n",     memmap + "0/start=0x0\n",
+                        memmap + "0/end=0x9fbff\n",            memmap + "0/type=System RAM\n",
+                        memmap + "1/start=0x100000\n",         memmap + "1/end=0xfffffff\n",
+                        memmap + "1/type=System RAM\n",        meminfo }
+        << quint64(2 * 131072);
     QTest::newRow("usable memory") << QStringList{ meminfo } << quint64(1000000);
     QTest::newRow("blocks without size")
         << QStringList{ memory + "memory0/state=online\n", meminfo } << quint64(1000000);
@@ -226,10 +268,11 @@ void tst_PlatformSystem::thisMachine()
     qInfo("brand \"%s\", %u MHz, installed %llu KiB, usable %llu bytes", brand.c_str(), mhz,
           static_cast<unsigned long long>(installed), static_cast<unsigned long long>(usable));
 
-    QVERIFY(!QByteArray::fromStdString(brand).trimmed().isEmpty());
     QVERIFY(usable > 0);
     QVERIFY(installed >= usable / 1024);
 #ifdef Q_PROCESSOR_X86
+    // Every x86 processor of this century spells its brand.
+    QVERIFY(!QByteArray::fromStdString(brand).trimmed().isEmpty());
     QVERIFY(platform::nativeCpuid() != nullptr);
     QVERIFY(mhz > 0);
 #endif

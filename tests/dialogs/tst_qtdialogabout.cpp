@@ -123,11 +123,13 @@ void tst_QtDialogAbout::factValues()
     QtDialogAbout dialog(nullptr);
     QCOMPARE(value(dialog, 4), QSysInfo::machineHostName());
     QCOMPARE(value(dialog, 5), QtSystemInformation::machineId());
-    // The brand first, then the clock, joined by one blank.
+    // The brand first, then the clock, joined by one blank; where the
+    // processor has no name, the clock alone, without a blank before it.
     const QString processor = value(dialog, 6);
-    QCOMPARE(processor,
-             QtSystemInformation::processorName() + QLatin1Char(' ') + QtSystemInformation::processorSpeed());
-    QVERIFY(QRegularExpression(QStringLiteral("^\\S.* \\d+\\.\\d\\d GHz$")).match(processor).hasMatch());
+    const QString name = QtSystemInformation::processorName();
+    const QString speed = QtSystemInformation::processorSpeed();
+    QCOMPARE(processor, name.isEmpty() ? speed : name + QLatin1Char(' ') + speed);
+    QVERIFY(QRegularExpression(QStringLiteral("^(\\S.* )?\\d+\\.\\d\\d GHz$")).match(processor).hasMatch());
     QCOMPARE(value(dialog, 7), QLocale().toString(QThread::idealThreadCount()));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d GB \\(Usable \\d+\\.\\d\\d GB\\)$"))
                 .match(value(dialog, 8))

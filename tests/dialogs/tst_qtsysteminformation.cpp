@@ -9,6 +9,8 @@ class tst_QtSystemInformation : public QObject
 private slots:
     void speedText_data();
     void speedText();
+    void processorText_data();
+    void processorText();
     void memoryText_data();
     void memoryText();
     void figuresKeepFullStopInCommaLocale();
@@ -100,6 +102,21 @@ void tst_QtSystemInformation::dateText()
     QCOMPARE(QtSystemInformation::dateText(compilerDate, locale), text);
 }
 
+void tst_QtSystemInformation::processorText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("named") << "ARM Cortex-A72" << "ARM Cortex-A72 2.00 GHz";
+    QTest::newRow("no name") << "" << "2.00 GHz";
+}
+
+void tst_QtSystemInformation::processorText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QCOMPARE(QtSystemInformation::processorText(name, QStringLiteral("2.00 GHz")), text);
+}
+
 void tst_QtSystemInformation::brandText_data()
 {
     QTest::addColumn<QByteArray>("brand");
@@ -187,7 +204,10 @@ void tst_QtSystemInformation::probesOnThisMachine()
                       << "| processors:" << QtSystemInformation::logicalProcessors(english)
                       << "| language:" << QtSystemInformation::languageStandard();
 
+#ifdef Q_PROCESSOR_X86
+    // Every x86 processor of this century spells its brand.
     QVERIFY(!name.isEmpty());
+#endif
     QCOMPARE(name, name.trimmed());
     QVERIFY(!name.contains(QChar(0)));
 
