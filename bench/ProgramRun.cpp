@@ -1,5 +1,7 @@
 #include "bench/ProgramRun.h"
 
+#include "tests/support/PrivateDisplay.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -61,48 +63,20 @@ void stop(QProcess &process)
     }
 }
 
-// A private X server, like the tests': its display number comes back on
-// its standard output.
-class Xvfb
-{
-public:
-    explicit Xvfb(const QSize &screen)
-    {
-        m_process.start(QStringLiteral("Xvfb"),
-                        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                          QStringLiteral("0"),
-                          QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
-                          QStringLiteral("+extension"), QStringLiteral("GLX") });
-        QByteArray output;
-        QDeadlineTimer deadline(startTimeoutMs);
-        while (!output.contains('\n') && !deadline.hasExpired()
-               && m_process.waitForReadyRead(int(deadline.remainingTime())))
-            output += m_process.readAllStandardOutput();
-        bool ok = false;
-        const int number = output.trimmed().toInt(&ok);
-        if (ok)
-            m_display = QStringLiteral(":%1").arg(number);
-    }
-    ~Xvfb() { stop(m_process); }
-
-    QString display() const { return m_display; }
-    qint64 pid() const { return m_process.processId(); }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
-
 } // namespace
 
 ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QSize &screen,
                       double intervalSeconds, int settleFrames)
 {
     ProgramRun run;
-    Xvfb server(screen);
+    PrivateDisplay server;
+    const bool serverStarted = server.start(
+        QStringLiteral("Xvfb"),
+        { QStringLiteral("-screen"), QStringLiteral("0"),
+          QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
+          QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("+extension"), QStringLiteral("GLX") });
     QTemporaryDir scratch;
-    if (server.display().isEmpty() || !scratch.isValid()) {
+    if (!serverStarted || !scratch.isValid()) {
         run.error = QStringLiteral("cannot start Xvfb");
         return run;
     }
@@ -113,7 +87,7 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), server.display());
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -159,11 +133,11 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
             } else if (begin < 0 && sinceFirst >= settleSeconds) {
                 begin = shown.size() - 1;
                 programCpuBegin = cpuMilliseconds(program.processId());
-                serverCpuBegin = cpuMilliseconds(server.pid());
+                serverCpuBegin = cpuMilliseconds(server.processId());
             } else if (begin >= 0 && double(shown.last() - shown.at(begin)) / 1e9 >= intervalSeconds) {
                 const int frames = shown.size() - 1 - begin;
                 run.programCpuMsPerFrame = (cpuMilliseconds(program.processId()) - programCpuBegin) / frames;
-                run.serverCpuMsPerFrame = (cpuMilliseconds(server.pid()) - serverCpuBegin) / frames;
+                run.serverCpuMsPerFrame = (cpuMilliseconds(server.processId()) - serverCpuBegin) / frames;
                 done = true;
             }
         }

@@ -1,4 +1,5 @@
-#include "../saver/XcbClient.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
@@ -22,8 +23,6 @@ private:
 namespace {
 
 enum class Seen { FullScreen, Dialog, Nothing };
-
-constexpr int startTimeout = 20000;
 
 } // namespace
 
@@ -71,24 +70,24 @@ void tst_Dispatch::argumentFormOpensItsMode()
     QVERIFY(program.waitForStarted());
 
     if (seen == Seen::Nothing) {
-        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(program.waitForFinished(TimeLimit::end()));
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
         return;
     }
 
-    QTRY_VERIFY_WITH_TIMEOUT(!m_client->viewableWindowsOfClass("kelvane").isEmpty(), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_client->viewableWindowsOfClass("kelvane").isEmpty(), TimeLimit::start());
     const QVector<xcb_window_t> windows = m_client->viewableWindowsOfClass("kelvane");
     QCOMPARE(windows.size(), 1);
     const QRect geometry = m_client->rootGeometry(windows.first());
     const QRect screen(QPoint(0, 0), m_client->rootSize());
     if (seen == Seen::FullScreen)
-        QTRY_COMPARE_WITH_TIMEOUT(m_client->rootGeometry(windows.first()), screen, startTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->rootGeometry(windows.first()), screen, TimeLimit::start());
     else
         QVERIFY(geometry.width() < screen.width() || geometry.height() < screen.height());
 
     ::kill(pid_t(program.processId()), SIGTERM);
-    QVERIFY(program.waitForFinished(10000));
+    QVERIFY(program.waitForFinished(TimeLimit::end()));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }

@@ -1,4 +1,5 @@
 #include "app/QtApplication.h"
+#include "tests/support/TimeLimit.h"
 
 #include <QtTest>
 
@@ -65,7 +66,7 @@ tst_QtApplication::Run tst_QtApplication::run(const QString &program, const QStr
     environment.insert(QStringLiteral("XDG_STATE_HOME"), m_state);
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    if (!process.waitForFinished(30000))
+    if (!process.waitForFinished(TimeLimit::end()))
         return { -1, {}, false };
     const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
     return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,

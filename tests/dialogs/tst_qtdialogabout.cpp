@@ -2,7 +2,8 @@
 #include "dialogs/QtFrameSeparator.h"
 #include "dialogs/QtLabelHttp.h"
 #include "dialogs/QtSystemInformation.h"
-#include "tests/dialogs/DialogChecks.h"
+#include "tests/support/DialogChecks.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -210,7 +211,7 @@ void tst_QtDialogAbout::closeButton()
     QCOMPARE(DialogChecks::iconImage(close->icon(), 16),
              DialogChecks::iconImage(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton), 16));
 
-    QTimer::singleShot(0, close, [close] { QTest::mouseClick(close, Qt::LeftButton); });
+    const ModalDriver user([close](QWidget *) { QTest::mouseClick(close, Qt::LeftButton); });
     QCOMPARE(dialog->exec(), int(QDialog::Rejected));
     QVERIFY(!dialog.isNull());
     QVERIFY(!dialog->isVisible());
@@ -233,19 +234,14 @@ void tst_QtDialogAbout::logoButtonOpensToolkitAbout()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QString title;
     bool aboutStillOpen = false;
-    QTimer user;
-    user.setInterval(10);
-    connect(&user, &QTimer::timeout, this, [&] {
-        QMessageBox *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        user.stop();
-        title = box->windowTitle();
-        aboutStillOpen = dialog.isVisible();
-        box->close();
-    });
-    user.start();
+    ModalDriver user([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); },
+                     [&](QWidget *box) {
+                         title = box->windowTitle();
+                         aboutStillOpen = dialog.isVisible();
+                         box->close();
+                     });
     QTest::mouseClick(logo, Qt::LeftButton);
+    QCOMPARE(user.handled(), 1);
     QCOMPARE(title, QStringLiteral("About Qt"));
     QVERIFY(aboutStillOpen);
     QVERIFY(dialog.isVisible());

@@ -5,7 +5,10 @@
 #include "dialogs/QtLabelHttp.h"
 #include "platform/PlatformSettings.h"
 #include "render/QtSorvex.h"
-#include "tests/dialogs/DialogChecks.h"
+#include "tests/support/DialogChecks.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TimeLimit.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -259,47 +262,36 @@ void tst_QtDialogSetting::aboutTwiceCreatesAndDeletesTwo()
     int frames = 0;
     connect(sorvex, &QOpenGLWidget::frameSwapped, this, [&frames] { ++frames; });
 
-    int created = 0;
     int deleted = 0;
-    QtDialogAbout *open = nullptr;
-    int framesAtOpen = 0;
     struct Seen {
         bool childOfSettings;
         Qt::WindowModality modality;
         bool settingsVisible;
+        bool previewDrew;
     };
     QVector<Seen> seen;
-    // Plays the user while exec runs: waits for the About dialog, checks it,
-    // lets the preview draw on behind it, then closes it with its button.
-    QTimer user;
-    user.setInterval(10);
-    connect(&user, &QTimer::timeout, this, [&] {
-        QtDialogAbout *about = qobject_cast<QtDialogAbout *>(QApplication::activeModalWidget());
-        if (!about)
-            return;
-        if (about != open) {
-            open = about;
-            ++created;
-            framesAtOpen = frames;
-            connect(about, &QObject::destroyed, this, [&deleted] { ++deleted; });
-            return;
-        }
-        if (!about->isVisible() || frames < framesAtOpen + 2)
-            return;
-        seen.append({ about->parentWidget() == &dialog, about->windowModality(), dialog.isVisible() });
-        open = nullptr;
-        QTest::mouseClick(closeButton(about), Qt::LeftButton);
-    });
-    user.start();
+    // Plays the user while exec runs: checks the About dialog once it is on
+    // screen, lets the preview draw on behind it, then closes it with its button.
+    ModalDriver user([] { return qobject_cast<QtDialogAbout *>(QApplication::activeModalWidget()); },
+                     [&](QWidget *about) {
+                         connect(about, &QObject::destroyed, this, [&deleted] { ++deleted; });
+                         const int framesAtOpen = frames;
+                         const bool drew = QTest::qWaitFor([&] { return frames >= framesAtOpen + 2; },
+                                                           TimeLimit::frame());
+                         seen.append({ about->parentWidget() == &dialog, about->windowModality(),
+                                       dialog.isVisible(), drew });
+                         QTest::mouseClick(closeButton(about), Qt::LeftButton);
+                     });
 
     for (int opening = 1; opening <= 2; ++opening) {
         QTest::mouseClick(aboutButton(&dialog), Qt::LeftButton);
-        QCOMPARE(created, opening);
+        QCOMPARE(user.handled(), opening);
         QCOMPARE(deleted, opening);
         QCOMPARE(seen.size(), opening);
         QVERIFY(seen.last().childOfSettings);
         QCOMPARE(seen.last().modality, Qt::ApplicationModal);
         QVERIFY(seen.last().settingsVisible);
+        QVERIFY(seen.last().previewDrew);
         QVERIFY(dialog.findChildren<QtDialogAbout *>().isEmpty());
         QVERIFY(dialog.isVisible());
     }
@@ -317,14 +309,12 @@ void tst_QtDialogSetting::deletedWhileAboutOpen()
     const QPoint onAbout = about->mapTo(dialog, about->rect().center());
 
     QPointer<QtDialogAbout> open;
-    QTimer owner;
-    owner.setInterval(10);
-    connect(&owner, &QTimer::timeout, this, [&] {
-        if (open || !(open = qobject_cast<QtDialogAbout *>(QApplication::activeModalWidget())))
-            return;
-        dialog->deleteLater();
-    });
-    owner.start();
+    const ModalDriver owner([] { return qobject_cast<QtDialogAbout *>(QApplication::activeModalWidget()); },
+                            [&](QWidget *about) {
+                                open = static_cast<QtDialogAbout *>(about);
+                                if (dialog)
+                                    dialog->deleteLater();
+                            });
     QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, onAbout);
 
     QTRY_VERIFY(dialog.isNull());
@@ -332,12 +322,6 @@ void tst_QtDialogSetting::deletedWhileAboutOpen()
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
-int main(int argc, char *argv[])
-{
-    QtApplication application(argc, argv);
-    tst_QtDialogSetting test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+KELVANE_TEST_MAIN(tst_QtDialogSetting)
 
 #include "tst_qtdialogsetting.moc"

@@ -1,5 +1,8 @@
-#include "app/QtApplication.h"
-#include "tests/dialogs/SettingsDialogLayout.h"
+#include "tests/support/RainPixels.h"
+#include "tests/support/SettingsDialogLayout.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/Xdotool.h"
 
 #include <QScreen>
 #include <QtTest>
@@ -16,10 +19,7 @@ private slots:
     void showsAnimatesClosesAndStores();
 
 private:
-    static QString xdotool(const QStringList &arguments);
     static QImage grab(const QRect &area);
-    static bool showsRain(const QImage &image);
-    void click(const QString &window, const QPoint &position) const;
 
     SettingsDialogLayout m_layout;
     QProcess m_program;
@@ -40,40 +40,12 @@ void tst_SettingsMode::cleanup()
     }
 }
 
-QString tst_SettingsMode::xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(30000))
-        process.kill();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 QImage tst_SettingsMode::grab(const QRect &area)
 {
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
-}
-
-bool tst_SettingsMode::showsRain(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor colour(image.pixel(x, y));
-            if (colour.green() > 60 && colour.green() > colour.red() + 30 && colour.green() > colour.blue() + 30)
-                return true;
-        }
-    }
-    return false;
-}
-
-void tst_SettingsMode::click(const QString &window, const QPoint &position) const
-{
-    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(position.x()),
-              QString::number(position.y()), QStringLiteral("click"), QStringLiteral("1") });
 }
 
 void tst_SettingsMode::showsAnimatesClosesAndStores()
@@ -92,8 +64,10 @@ void tst_SettingsMode::showsAnimatesClosesAndStores()
     const QStringList search = { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                  QString::number(m_program.processId()) };
     QString window;
-    QTRY_VERIFY_WITH_TIMEOUT(!(window = xdotool(search).section(QLatin1Char('\n'), 0, 0)).isEmpty(), 30000);
-    const QString geometry = xdotool({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = Xdotool::output(search).section(QLatin1Char('\n'), 0, 0)).isEmpty(),
+                             TimeLimit::start());
+    const QString geometry =
+        Xdotool::output({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
     QMap<QString, int> values;
     for (const QString &line : geometry.split(QLatin1Char('\n')))
         values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
@@ -102,19 +76,19 @@ void tst_SettingsMode::showsAnimatesClosesAndStores()
 
     // The preview draws the rain and keeps it moving.
     const QRect preview = m_layout.preview.translated(origin);
-    QTRY_VERIFY_WITH_TIMEOUT(showsRain(grab(preview)), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(grab(preview)), TimeLimit::start());
     const QImage first = grab(preview);
-    QTRY_VERIFY_WITH_TIMEOUT(grab(preview) != first, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(grab(preview) != first, TimeLimit::frame());
 
     const QRect indicator = m_layout.checkBoxIndicator.translated(origin);
     const QImage unchecked = grab(indicator);
-    click(window, m_layout.checkBoxIndicator.center());
-    QTRY_VERIFY_WITH_TIMEOUT(grab(indicator) != unchecked, 10000);
+    Xdotool::click(window.toULongLong(), m_layout.checkBoxIndicator.center());
+    QTRY_VERIFY_WITH_TIMEOUT(grab(indicator) != unchecked, TimeLimit::window());
 
     const QString settings = config.filePath(QStringLiteral("kelvane.conf"));
     QVERIFY(!QFile::exists(settings));
-    click(window, m_layout.closeButton);
-    QVERIFY(m_program.waitForFinished(30000));
+    Xdotool::click(window.toULongLong(), m_layout.closeButton);
+    QVERIFY(m_program.waitForFinished(TimeLimit::end()));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);
 
@@ -124,12 +98,6 @@ void tst_SettingsMode::showsAnimatesClosesAndStores()
     QVERIFY2(stored.contains("ManualClose=true"), stored.constData());
 }
 
-int main(int argc, char *argv[])
-{
-    QtApplication application(argc, argv);
-    tst_SettingsMode test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+KELVANE_TEST_MAIN(tst_SettingsMode)
 
 #include "tst_settingsmode.moc"

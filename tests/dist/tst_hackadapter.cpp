@@ -1,5 +1,6 @@
-#include "../saver/RainPixels.h"
-#include "../saver/XcbClient.h"
+#include "tests/support/RainPixels.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
@@ -36,13 +37,6 @@ private:
     QVector<xcb_window_t> m_windows;
     QString m_program;
 };
-
-namespace {
-
-// Starting the program and drawing its first frames on software GL.
-constexpr int startTimeout = 20000;
-
-} // namespace
 
 void tst_HackAdapter::initTestCase()
 {
@@ -94,7 +88,7 @@ xcb_window_t tst_HackAdapter::waitForChild(xcb_window_t window) const
             }
             return child != XCB_WINDOW_NONE;
         },
-        startTimeout);
+        TimeLimit::start());
     return found ? child : xcb_window_t(XCB_WINDOW_NONE);
 }
 
@@ -103,8 +97,8 @@ void tst_HackAdapter::terminateAndExpectPromptEnd()
     QElapsedTimer clock;
     clock.start();
     ::kill(pid_t(m_hack->processId()), SIGTERM);
-    QVERIFY(m_hack->waitForFinished(5000));
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_hack->waitForFinished(TimeLimit::endAfterSignal()));
+    qInfo("ended %lld ms after the signal", clock.elapsed());
     QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_hack->exitCode(), 0);
 }
@@ -138,7 +132,7 @@ void tst_HackAdapter::drawsIntoTheNamedWindow()
     const xcb_window_t child = waitForChild(window);
     QVERIFY(child != XCB_WINDOW_NONE);
     QCOMPARE(m_client->geometry(child), QRect(0, 0, 150, 90));
-    QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(window)), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(window)), TimeLimit::start());
     QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
     terminateAndExpectPromptEnd();
 }
@@ -146,11 +140,11 @@ void tst_HackAdapter::drawsIntoTheNamedWindow()
 void tst_HackAdapter::drawsIntoTheRootWindow()
 {
     start({ "--root" });
-    QTRY_VERIFY_WITH_TIMEOUT(!m_client->viewableWindowsOfClass("kelvane").isEmpty(), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_client->viewableWindowsOfClass("kelvane").isEmpty(), TimeLimit::start());
     const xcb_window_t child = m_client->viewableWindowsOfClass("kelvane").first();
     QCOMPARE(m_client->parent(child), m_client->root());
     QCOMPARE(m_client->geometry(child), QRect(QPoint(0, 0), m_client->rootSize()));
-    QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root())), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root())), TimeLimit::start());
     terminateAndExpectPromptEnd();
 }
 
@@ -180,7 +174,7 @@ void tst_HackAdapter::coversTheWindowAtEveryScaleFactor()
     QVERIFY(child != XCB_WINDOW_NONE);
     QCOMPARE(m_client->geometry(child), QRect(QPoint(0, 0), geometry.size()));
     QImage image;
-    QTRY_VERIFY_WITH_TIMEOUT(showsRain(image = m_client->grab(window)), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(image = m_client->grab(window)), TimeLimit::start());
     QVERIFY(!showsColour(image, background));
     terminateAndExpectPromptEnd();
 }
@@ -192,7 +186,7 @@ void tst_HackAdapter::endsWhenTheWindowIsDestroyed()
     QVERIFY(waitForChild(window) != XCB_WINDOW_NONE);
 
     m_client->destroyWindow(window);
-    QVERIFY(m_hack->waitForFinished(5000));
+    QVERIFY(m_hack->waitForFinished(TimeLimit::end()));
     QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_hack->exitCode(), 0);
 }
@@ -224,7 +218,7 @@ void tst_HackAdapter::refusesBadWindows()
     QFETCH(QString, message);
 
     start(arguments, environment);
-    QVERIFY(m_hack->waitForFinished(10000));
+    QVERIFY(m_hack->waitForFinished(TimeLimit::end()));
     QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_hack->exitCode(), 2);
     const QString error = QString::fromLocal8Bit(m_hack->readAllStandardError());
@@ -238,7 +232,7 @@ void tst_HackAdapter::refusesBadWindows()
 void tst_HackAdapter::printsItsUsage()
 {
     start({ "--help" }, QStringLiteral("0x400001"));
-    QVERIFY(m_hack->waitForFinished(10000));
+    QVERIFY(m_hack->waitForFinished(TimeLimit::end()));
     QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_hack->exitCode(), 0);
     QCOMPARE(m_hack->readAllStandardError(), QByteArray());

@@ -1,5 +1,6 @@
-#include "../saver/PrivateDisplay.h"
-#include "../saver/XcbClient.h"
+#include "tests/support/PrivateDisplay.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
@@ -47,12 +48,10 @@ private:
 
 namespace {
 
-constexpr int startTimeout = 20000;
-
 void terminate(QProcess &process)
 {
     ::kill(pid_t(process.processId()), SIGTERM);
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(TimeLimit::endAfterSignal()));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
 }
@@ -298,7 +297,7 @@ void tst_Package::installedProgramShowsTheSettings()
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(installed(QStringLiteral("usr/bin/kelvane")), QStringList());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_client->viewableWindowsOfClass("kelvane").isEmpty(), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_client->viewableWindowsOfClass("kelvane").isEmpty(), TimeLimit::start());
     terminate(program);
     // The settings dialog stores the flag when it goes.
     QVERIFY(QFileInfo::exists(config));
@@ -312,12 +311,12 @@ void tst_Package::installedAdapterRunsTheInstalledProgram()
     adapter.start(installed(QStringLiteral("usr/libexec/xscreensaver/kelvane-hack")),
                   { QStringLiteral("--window-id"), QString::number(window) });
     QVERIFY(adapter.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(m_client->children(window).size(), 1, startTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_client->children(window).size(), 1, TimeLimit::start());
     // The adapter has become the unpacked program, not one found elsewhere.
     QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(adapter.processId())).canonicalFilePath(),
              QFileInfo(installed(QStringLiteral("usr/bin/kelvane"))).canonicalFilePath());
     m_client->destroyWindow(window);
-    QVERIFY(adapter.waitForFinished(10000));
+    QVERIFY(adapter.waitForFinished(TimeLimit::end()));
     QCOMPARE(adapter.exitCode(), 0);
 }
 
@@ -374,9 +373,9 @@ void tst_Package::installedProgramLogsInTheUsersState()
     QVERIFY(program.waitForStarted());
 
     const QString log = state + QStringLiteral("/kelvane.log");
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), TimeLimit::start());
     client.destroyWindow(host);
-    QVERIFY(program.waitForFinished(10000));
+    QVERIFY(program.waitForFinished(TimeLimit::end()));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 

@@ -1,5 +1,6 @@
-#include "../saver/RainPixels.h"
-#include "../saver/XcbClient.h"
+#include "tests/support/RainPixels.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
@@ -31,8 +32,6 @@ private:
 };
 
 namespace {
-
-constexpr int startTimeout = 30000;
 
 // Green strips on black: many green pixels, and black between them.
 bool showsStripsOnBlack(const QImage &image)
@@ -107,7 +106,7 @@ void tst_XScreenSaver::initTestCase()
     m_daemon->setStandardOutputFile(QProcess::nullDevice());
     m_daemon->start(program, arguments);
     QVERIFY(m_daemon->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(command(QStringLiteral("-time")), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(command(QStringLiteral("-time")), TimeLimit::start());
 }
 
 void tst_XScreenSaver::cleanupTestCase()
@@ -148,11 +147,11 @@ void tst_XScreenSaver::daemonRunsTheRain()
     QCOMPARE(kelvaneProcesses(), QVector<qint64>());
     QVERIFY(command(QStringLiteral("-activate")));
 
-    QTRY_COMPARE_WITH_TIMEOUT(kelvaneProcesses().size(), 1, startTimeout);
-    QTRY_VERIFY_WITH_TIMEOUT(showsStripsOnBlack(m_client->grab(m_client->root())), startTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(kelvaneProcesses().size(), 1, TimeLimit::start());
+    QTRY_VERIFY_WITH_TIMEOUT(showsStripsOnBlack(m_client->grab(m_client->root())), TimeLimit::start());
 
     QVERIFY(command(QStringLiteral("-deactivate")));
-    QTRY_COMPARE_WITH_TIMEOUT(kelvaneProcesses(), QVector<qint64>(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(kelvaneProcesses(), QVector<qint64>(), TimeLimit::end());
 }
 
 QTEST_GUILESS_MAIN(tst_XScreenSaver)

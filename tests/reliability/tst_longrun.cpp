@@ -1,6 +1,6 @@
 #include "render/QtSorvex.h"
-#include "tests/render/RenderTestMain.h"
-#include "tests/render/ShaderProbe.h"
+#include "tests/support/ShaderProbe.h"
+#include "tests/support/TestMain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,5 +176,5 @@ void tst_LongRun::pictureMovesSteadily()
     QVERIFY2(sorted.last() <= 2.0 * median, "a frame jumped: the animation stutters");
 }
 
-KELVANE_RENDER_TEST_MAIN(tst_LongRun)
+KELVANE_TEST_MAIN(tst_LongRun)
 #include "tst_longrun.moc"

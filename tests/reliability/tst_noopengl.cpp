@@ -1,5 +1,6 @@
-#include "tests/saver/PrivateDisplay.h"
-#include "tests/saver/XcbClient.h"
+#include "tests/support/PrivateDisplay.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
@@ -39,8 +40,6 @@ private:
 namespace {
 
 const QByteArray windowClass("kelvane");
-constexpr int startTimeout = 30000;
-constexpr int endTimeout = 10000;
 constexpr int quietWatchMs = 10000;
 // Once the view has found that it has no context, the toolkit still says so
 // for the first frames that compose the window: two lines each.
@@ -139,13 +138,13 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
     if (host != XCB_WINDOW_NONE) {
         QTRY_VERIFY_WITH_TIMEOUT(m_client->children(host).size() == 1
                                      && m_client->isViewable(m_client->children(host).first()),
-                                 startTimeout);
+                                 TimeLimit::start());
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(m_client->viewableWindowsOfClass(windowClass).size(), 1, startTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->viewableWindowsOfClass(windowClass).size(), 1, TimeLimit::start());
     }
     // The view has found that it has no context once the log is there.
     QFile log(m_state + QStringLiteral("/kelvane.log"));
-    QTRY_VERIFY_WITH_TIMEOUT(log.exists(), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(log.exists(), TimeLimit::start());
     QCOMPARE(m_program->state(), QProcess::Running);
     // The toolkit warns that it has no context whenever a frame is asked
     // for; the views ask for none, so a saver left running for hours does
@@ -165,7 +164,7 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
                           QString::number(window.center().y()), QStringLiteral("key"),
                           mode == QLatin1String("saver") ? QStringLiteral("a") : QStringLiteral("Escape") }));
     }
-    QVERIFY(m_program->waitForFinished(endTimeout));
+    QVERIFY(m_program->waitForFinished(TimeLimit::end()));
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
 
@@ -183,9 +182,9 @@ void tst_NoOpenGL::unwritableLogIsPassedOver()
 {
     QVERIFY(QDir().mkpath(m_state + QStringLiteral("/kelvane.log")));
     startProgram({ QStringLiteral("/s") });
-    QTRY_COMPARE_WITH_TIMEOUT(m_client->viewableWindowsOfClass(windowClass).size(), 1, startTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_client->viewableWindowsOfClass(windowClass).size(), 1, TimeLimit::start());
     QVERIFY(xdotool({ QStringLiteral("mousemove"), "100", "100", QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY(m_program->waitForFinished(endTimeout));
+    QVERIFY(m_program->waitForFinished(TimeLimit::end()));
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
     QCOMPARE(entries(m_binDir), QStringList({ "kelvane" }));

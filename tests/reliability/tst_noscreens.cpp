@@ -1,5 +1,5 @@
-#include "tests/reliability/Sanitizers.h"
 #include "render/QtSorvex.h"
+#include "tests/support/TimeLimit.h"
 
 #include <QtTest>
 
@@ -42,7 +42,7 @@ void tst_NoScreens::saverEndsAtOnce()
     QProcess saver;
     saver.setProcessChannelMode(QProcess::ForwardedChannels);
     saver.start(qEnvironmentVariable("KELVANE_BINARY"), { QStringLiteral("/s") });
-    QVERIFY(saver.waitForFinished(10000 * kelvaneSlowdown));
+    QVERIFY(saver.waitForFinished(TimeLimit::end()));
     QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
     QCOMPARE(saver.exitCode(), 0);
 }

@@ -1,5 +1,5 @@
-#include "tests/reliability/Sanitizers.h"
-#include "tests/saver/XcbClient.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
@@ -47,7 +47,6 @@ namespace {
 constexpr int runCount = 100;
 // Runs side by side; each mostly waits for its once-a-second host check.
 constexpr int parallelRuns = 2;
-constexpr qint64 allowedEnd = 1500 * kelvaneSlowdown;
 // A tiny host: the picture matters only as a sign that drawing has begun.
 const QRect hostGeometry(0, 0, 16, 12);
 // The host's background, which shows through the preview until it draws.
@@ -135,7 +134,7 @@ bool tst_PreviewHost::runBatch(std::vector<Run> &runs, int first, int last,
     }
     return QTest::qWaitFor(
         [&] { return std::all_of(&runs[first], &runs[last], [](const Run &run) { return run.endedAfter >= 0; }); },
-        60000);
+        2 * TimeLimit::start());
 }
 
 void tst_PreviewHost::endsSoonAfterTheHost()
@@ -165,7 +164,7 @@ void tst_PreviewHost::endsSoonAfterTheHost()
             + QByteArray::number(run.destroyedAfter) + " ms, " + phaseName(run.phase);
         QVERIFY2(run.process->exitStatus() == QProcess::NormalExit, where.constData());
         QVERIFY2(run.process->exitCode() == 0, where.constData());
-        QVERIFY2(run.endedAfter <= allowedEnd,
+        QVERIFY2(run.endedAfter <= TimeLimit::endAfterHostGone(),
                  (where + ": ended " + QByteArray::number(run.endedAfter) + " ms after").constData());
         ++phaseCounts[run.phase];
         slowest = std::max(slowest, run.endedAfter);

@@ -1,5 +1,6 @@
-#include "tests/saver/PrivateDisplay.h"
-#include "tests/saver/XcbClient.h"
+#include "tests/support/PrivateDisplay.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
@@ -35,8 +36,6 @@ namespace {
 
 const QByteArray windowClass("kelvane");
 const QSize screenSize(192, 128);
-// Starting the program and drawing its first frames on software GL.
-constexpr int startTimeout = 30000;
 
 // The smallest screens the dummy driver takes; a 12 MHz dot clock gives
 // 120 Hz, well inside the monitor's ranges.
@@ -164,15 +163,17 @@ void tst_ScreenRemoval::saverGoesOnAndEndsOnInput()
     startSaver();
     QVector<xcb_window_t> windows;
     if (!whileStarting) {
-        QTRY_COMPARE_WITH_TIMEOUT((windows = m_client->viewableWindowsOfClass(windowClass)).size(), 2, startTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT((windows = m_client->viewableWindowsOfClass(windowClass)).size(), 2,
+                                  TimeLimit::start());
         // Drawing has begun once the windows' pictures change.
         const QImage before = m_client->grab(windows.first());
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->grab(windows.first()) != before, startTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->grab(windows.first()) != before, TimeLimit::start());
     }
     for (const QStringList &call : calls)
         QVERIFY(xrandr(call));
     if (whileStarting)
-        QTRY_VERIFY_WITH_TIMEOUT(!(windows = m_client->viewableWindowsOfClass(windowClass)).isEmpty(), startTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!(windows = m_client->viewableWindowsOfClass(windowClass)).isEmpty(),
+                                 TimeLimit::start());
 
     // The program has taken in the change and goes on drawing: some window
     // shows new frames.
@@ -187,12 +188,12 @@ void tst_ScreenRemoval::saverGoesOnAndEndsOnInput()
             }
             return false;
         }(),
-        startTimeout);
+        TimeLimit::start());
     QCOMPARE(m_saver->state(), QProcess::Running);
 
     QVERIFY(m_display.run(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y()),
                       QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY(m_saver->waitForFinished(10000));
+    QVERIFY(m_saver->waitForFinished(TimeLimit::end()));
     QCOMPARE(m_saver->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_saver->exitCode(), 0);
 }

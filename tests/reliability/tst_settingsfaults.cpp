@@ -1,3 +1,5 @@
+#include "tests/support/TimeLimit.h"
+
 #include <QtTest>
 
 #include <csignal>
@@ -107,7 +109,7 @@ tst_SettingsFaults::Run tst_SettingsFaults::run(const QStringList &arguments, co
     const QStringList command = wrapper + QStringList(m_probe) + arguments;
     process.start(command.first(), command.mid(1));
     // The probe is up in well under a second; a store that blocks it fails here.
-    if (!process.waitForFinished(10000)) {
+    if (!process.waitForFinished(TimeLimit::end())) {
         process.kill();
         process.waitForFinished();
         return { false, -1, false };
@@ -311,7 +313,7 @@ void tst_SettingsFaults::fullDiskKeepsTheOldFile()
     QProcess process;
     process.start(QStringLiteral("unshare"), { "--map-root-user", "--mount", "sh", "-c", script, "sh", home,
                                                 m_probe, flag });
-    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(process.waitForFinished(TimeLimit::end()));
     if (process.exitCode() == 77 || process.exitStatus() != QProcess::NormalExit
         || process.readAllStandardError().contains("unshare"))
         QSKIP("no private mount namespace here");

@@ -1,7 +1,8 @@
-#include "app/QtApplication.h"
-#include "tests/dialogs/SettingsDialogLayout.h"
-#include "tests/reliability/Sanitizers.h"
-#include "tests/saver/XcbClient.h"
+#include "tests/support/SettingsDialogLayout.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
+#include "tests/support/Xdotool.h"
 
 #include <QtTest>
 
@@ -25,7 +26,6 @@ private slots:
 
 private:
     QVector<xcb_window_t> windowsOfProgram() const;
-    void click(xcb_window_t window, const QPoint &position) const;
 
     std::unique_ptr<XcbClient> m_client;
     QRect m_checkBox;
@@ -33,25 +33,6 @@ private:
     QTemporaryDir m_config;
     QProcess m_program;
 };
-
-namespace {
-
-QString xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(30000))
-        process.kill();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// Starting the program and drawing its first frames on software GL.
-constexpr int startTimeout = 30000;
-// From the signal to the end of the process.
-constexpr qint64 promptly = 3000 * kelvaneSlowdown;
-
-} // namespace
 
 void tst_Signals::initTestCase()
 {
@@ -82,13 +63,6 @@ void tst_Signals::cleanup()
 QVector<xcb_window_t> tst_Signals::windowsOfProgram() const
 {
     return m_client->viewableWindowsOfClass(QByteArrayLiteral("kelvane"));
-}
-
-void tst_Signals::click(xcb_window_t window, const QPoint &position) const
-{
-    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
-              QString::number(position.x()),
-              QString::number(position.y()), QStringLiteral("click"), QStringLiteral("1") });
 }
 
 void tst_Signals::endsEveryMode_data()
@@ -128,24 +102,24 @@ void tst_Signals::endsEveryMode()
     QVERIFY(m_program.waitForStarted());
 
     QVector<xcb_window_t> windows;
-    QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsOfProgram()).isEmpty(), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsOfProgram()).isEmpty(), TimeLimit::start());
     if (settings) {
         const xcb_window_t dialog = windows.first();
         const QImage unchecked = m_client->grab(dialog).copy(m_checkBox);
-        click(dialog, m_checkBox.center());
+        Xdotool::click(dialog, m_checkBox.center());
         // The click has landed once the box no longer looks as before; the
         // flag is then off in memory, while the file still says on.
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->grab(dialog).copy(m_checkBox) != unchecked, startTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->grab(dialog).copy(m_checkBox) != unchecked, TimeLimit::start());
         if (mode.endsWith(QLatin1String("About open"))) {
-            click(dialog, m_about);
-            QTRY_COMPARE_WITH_TIMEOUT(windowsOfProgram().size(), 2, startTimeout);
+            Xdotool::click(dialog, m_about);
+            QTRY_COMPARE_WITH_TIMEOUT(windowsOfProgram().size(), 2, TimeLimit::start());
         }
     }
 
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(::kill(pid_t(m_program.processId()), signalNumber), 0);
-    QVERIFY(m_program.waitForFinished(int(promptly)));
+    QVERIFY(m_program.waitForFinished(TimeLimit::endAfterSignal()));
     qInfo("ended %lld ms after the signal", clock.elapsed());
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);
@@ -162,12 +136,6 @@ void tst_Signals::endsEveryMode()
         m_client->destroyWindow(host);
 }
 
-int main(int argc, char *argv[])
-{
-    QtApplication application(argc, argv);
-    tst_Signals test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+KELVANE_TEST_MAIN(tst_Signals)
 
 #include "tst_signals.moc"

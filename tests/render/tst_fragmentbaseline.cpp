@@ -1,5 +1,5 @@
-#include "tests/render/RenderTestMain.h"
-#include "tests/render/ShaderProbe.h"
+#include "tests/support/ShaderProbe.h"
+#include "tests/support/TestMain.h"
 
 #include <QFile>
 
@@ -183,5 +183,5 @@ void tst_FragmentBaseline::sameColourAlongAnyRay()
     QVERIFY(litPixels(m_shippedRays->renderer()) > rays.width() * rays.height() / 50);
 }
 
-KELVANE_RENDER_TEST_MAIN(tst_FragmentBaseline)
+KELVANE_TEST_MAIN(tst_FragmentBaseline)
 #include "tst_fragmentbaseline.moc"

@@ -1,5 +1,5 @@
-#include "tests/render/RenderTestMain.h"
-#include "tests/render/ShaderProbe.h"
+#include "tests/support/ShaderProbe.h"
+#include "tests/support/TestMain.h"
 
 #include <QVector3D>
 
@@ -725,5 +725,5 @@ void tst_FragmentShader::editedConstantsPaintRed()
     }
 }
 
-KELVANE_RENDER_TEST_MAIN(tst_FragmentShader)
+KELVANE_TEST_MAIN(tst_FragmentShader)
 #include "tst_fragmentshader.moc"

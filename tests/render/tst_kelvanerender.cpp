@@ -1,3 +1,5 @@
+#include "tests/support/TimeLimit.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,7 +41,7 @@ tst_KelvaneRender::Run tst_KelvaneRender::run(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral(KELVANE_RENDER_BINARY), arguments);
-    const bool finished = process.waitForFinished(60000);
+    const bool finished = process.waitForFinished(2 * TimeLimit::start());
     return Run { finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                  process.readAllStandardOutput(), process.readAllStandardError() };
 }

@@ -1,6 +1,6 @@
 #include "render/QtGeometrySquare.h"
 #include "render/QtSorvex.h"
-#include "tests/render/RenderTestMain.h"
+#include "tests/support/TestMain.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLBuffer>
@@ -269,5 +269,5 @@ void tst_QtGeometrySquare::names()
     QCOMPARE(square.parent(), m_widget.get());
 }
 
-KELVANE_RENDER_TEST_MAIN(tst_QtGeometrySquare)
+KELVANE_TEST_MAIN(tst_QtGeometrySquare)
 #include "tst_qtgeometrysquare.moc"

@@ -1,5 +1,5 @@
 #include "render/QtOpenGLShaderProgram.h"
-#include "tests/render/RenderTestMain.h"
+#include "tests/support/TestMain.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -274,5 +274,5 @@ void tst_QtOpenGLShaderProgram::objectNameAndParent()
     QCOMPARE(program->metaObject()->className(), "QtOpenGLShaderProgram");
 }
 
-KELVANE_RENDER_TEST_MAIN(tst_QtOpenGLShaderProgram)
+KELVANE_TEST_MAIN(tst_QtOpenGLShaderProgram)
 #include "tst_qtopenglshaderprogram.moc"

@@ -1,5 +1,6 @@
-#include "tests/render/RecordingSorvex.h"
-#include "tests/render/RenderTestMain.h"
+#include "tests/support/RecordingSorvex.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TimeLimit.h"
 
 #include <QScreen>
 
@@ -61,7 +62,7 @@ void tst_QtSorvex::timerDrivesFramesAndTimeFollowsTheClock()
     QTest::qWait(200);
     view.show();
     // Nothing but the view's own timer asks for these frames.
-    QTRY_VERIFY_WITH_TIMEOUT(view.frames.size() >= 6, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(view.frames.size() >= 6, TimeLimit::start());
     view.hide();
 
     const RecordingSorvex::Frame &first = view.frames.first();
@@ -93,7 +94,7 @@ void tst_QtSorvex::resolutionViewportAndProjectionFollowTheSize()
     view.resize(800, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTRY_VERIFY_WITH_TIMEOUT(!view.frames.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.frames.isEmpty(), TimeLimit::start());
 
     const RecordingSorvex::Frame before = view.frames.last();
     QCOMPARE(before.resolution, QVector2D(800.0f, 600.0f));
@@ -104,7 +105,7 @@ void tst_QtSorvex::resolutionViewportAndProjectionFollowTheSize()
     QCOMPARE(view.resizeViewports.last(), QRect(0, 0, 800, 600));
 
     view.resize(1024, 768);
-    QTRY_VERIFY_WITH_TIMEOUT(view.frames.last().resolution != before.resolution, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(view.frames.last().resolution != before.resolution, TimeLimit::frame());
     view.hide();
     const RecordingSorvex::Frame after = view.frames.last();
     QCOMPARE(after.resolution, QVector2D(1024.0f, 768.0f));
@@ -114,6 +115,6 @@ void tst_QtSorvex::resolutionViewportAndProjectionFollowTheSize()
 }
 
 // A known logical resolution for the size hints.
-KELVANE_RENDER_TEST_MAIN_WITH(tst_QtSorvex, qputenv("QT_FONT_DPI", "96"))
+KELVANE_TEST_MAIN_WITH(tst_QtSorvex, qputenv("QT_FONT_DPI", "96"))
 
 #include "tst_qtsorvex.moc"

@@ -1,5 +1,6 @@
-#include "tests/render/RecordingSorvex.h"
-#include "tests/render/RenderTestMain.h"
+#include "tests/support/RecordingSorvex.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TimeLimit.h"
 
 // The rain view with every widget unit two pixels wide: the shader must see
 // the framebuffer's pixels, so that the picture fills the view.
@@ -18,7 +19,7 @@ void tst_QtSorvexHighDpi::resolutionInFramebufferPixels()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(view.devicePixelRatioF(), 2.0);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.frames.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.frames.isEmpty(), TimeLimit::start());
 
     QCOMPARE(view.frames.last().resolution, QVector2D(320, 180));
     QCOMPARE(view.frames.last().viewport, QRect(0, 0, 320, 180));
@@ -41,6 +42,6 @@ void tst_QtSorvexHighDpi::resolutionInFramebufferPixels()
     QVERIFY(litRight > 100);
 }
 
-KELVANE_RENDER_TEST_MAIN_WITH(tst_QtSorvexHighDpi, qputenv("QT_SCALE_FACTOR", "2"))
+KELVANE_TEST_MAIN_WITH(tst_QtSorvexHighDpi, qputenv("QT_SCALE_FACTOR", "2"))
 
 #include "tst_qtsorvexhighdpi.moc"

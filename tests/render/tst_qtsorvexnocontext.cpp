@@ -1,5 +1,6 @@
-#include "tests/render/RecordingSorvex.h"
-#include "tests/render/RenderTestMain.h"
+#include "tests/support/RecordingSorvex.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TimeLimit.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -49,7 +50,7 @@ GLint tst_QtSorvexNoContext::currentProgram(RecordingSorvex &view)
 bool tst_QtSorvexNoContext::drawsOn(const RecordingSorvex &view)
 {
     const int before = view.frames.size();
-    if (!QTest::qWaitFor([&] { return view.frames.size() >= before + 2; }, 20000))
+    if (!QTest::qWaitFor([&] { return view.frames.size() >= before + 2; }, TimeLimit::frame()))
         return false;
     const RecordingSorvex::Frame &last = view.frames.last();
     return last.resolution == QVector2D(view.width(), view.height()) && last.time > view.frames.at(before).time;
@@ -103,5 +104,5 @@ void tst_QtSorvexNoContext::failedViewBesideWorkingOne()
     QVERIFY(drawsOn(working));
 }
 
-KELVANE_RENDER_TEST_MAIN(tst_QtSorvexNoContext)
+KELVANE_TEST_MAIN(tst_QtSorvexNoContext)
 #include "tst_qtsorvexnocontext.moc"

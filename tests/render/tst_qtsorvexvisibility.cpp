@@ -1,6 +1,7 @@
-#include "tests/render/RecordingSorvex.h"
-#include "tests/render/RenderTestMain.h"
-#include "tests/saver/XcbClient.h"
+#include "tests/support/RecordingSorvex.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
 
 #include <QProcess>
 
@@ -73,7 +74,7 @@ bool tst_QtSorvexVisibility::showAndAnimate(RecordingSorvex &view)
     const int frames = view.frames.size();
     view.showNormal();
     return QTest::qWaitForWindowExposed(&view)
-        && QTest::qWaitFor([&] { return view.frames.size() >= frames + 2; }, 20000);
+        && QTest::qWaitFor([&] { return view.frames.size() >= frames + 2; }, TimeLimit::frame());
 }
 
 void tst_QtSorvexVisibility::framesOnlyOnceOnScreen()
@@ -108,8 +109,8 @@ void tst_QtSorvexVisibility::minimisedViewIsIdle()
 
     view.showMinimized();
     // The window manager takes the window off the screen.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_client->isViewable(xcb_window_t(view.winId())), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.windowHandle()->isExposed(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_client->isViewable(xcb_window_t(view.winId())), TimeLimit::window());
+    QTRY_VERIFY_WITH_TIMEOUT(!view.windowHandle()->isExposed(), TimeLimit::window());
     QVERIFY(view.isMinimized());
     // Resized meanwhile, it draws the new size only once it is seen again.
     view.resize(80, 45);
@@ -138,5 +139,5 @@ void tst_QtSorvexVisibility::showingAgainRunsOneTimer()
     QVERIFY2(shown.ticks <= idleWatchMs / 25 + 2, qPrintable(QString::number(shown.ticks)));
 }
 
-KELVANE_RENDER_TEST_MAIN(tst_QtSorvexVisibility)
+KELVANE_TEST_MAIN(tst_QtSorvexVisibility)
 #include "tst_qtsorvexvisibility.moc"

@@ -1,5 +1,7 @@
-#include "PrivateDisplay.h"
-#include "XcbClient.h"
+#include "tests/support/PrivateDisplay.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
+#include "tests/support/Xdotool.h"
 
 #include <QtTest>
 
@@ -39,8 +41,6 @@ namespace {
 
 const QByteArray windowClass("kelvane");
 const QSize nestedScreenSize(320, 180);
-// Starting the program and drawing its first frames on software GL.
-constexpr int startTimeout = 20000;
 
 void stop(std::unique_ptr<QProcess> &process)
 {
@@ -135,10 +135,7 @@ void tst_FullScreen::startSaver()
 
 bool tst_FullScreen::xdotool(const QStringList &arguments)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitCode() == 0;
+    return Xdotool::run(arguments, environment());
 }
 
 // The test's environment, on the nested display once there is one.
@@ -156,7 +153,7 @@ QVector<xcb_window_t> tst_FullScreen::saverWindows(const XcbClient &client, int 
             windows = client.viewableWindowsOfClass(windowClass);
             return windows.size() == count;
         },
-        startTimeout);
+        TimeLimit::start());
     return shown ? windows : QVector<xcb_window_t>();
 }
 
@@ -230,7 +227,7 @@ void tst_FullScreen::manualCloseOnlyThroughWindowManager()
     // so one window closing while the program runs on shows that none of the
     // input ended it.
     QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
-    QTRY_COMPARE_WITH_TIMEOUT(client.viewableWindowsOfClass(windowClass).size(), 1, startTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(client.viewableWindowsOfClass(windowClass).size(), 1, TimeLimit::start());
     QCOMPARE(m_saver->state(), QProcess::Running);
 
     // Focus the one that is left, then close it too: that ends the program.
@@ -290,7 +287,7 @@ void tst_FullScreen::manualCloseWithoutWindowManager()
     // input before it: once that window has gone, the first one shows what
     // Alt+F4 did, and the program has ended only if both have gone.
     client.requestClose(windows.at(1));
-    QTRY_VERIFY_WITH_TIMEOUT(!client.isViewable(windows.at(1)), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isViewable(windows.at(1)), TimeLimit::start());
     QCOMPARE(client.isViewable(windows.at(0)), !saverCloses);
     if (!saverCloses) {
         QCOMPARE(m_saver->state(), QProcess::Running);

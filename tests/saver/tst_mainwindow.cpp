@@ -1,6 +1,7 @@
 #include "app/QtApplication.h"
 #include "saver/MainWindow.h"
-#include "tests/saver/XcbClient.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
@@ -231,12 +232,6 @@ void tst_MainWindow::moveCountIsNeverReset()
     QVERIFY(quitRequestedBy([&] { move(window, QPoint(5, 5)); }));
 }
 
-int main(int argc, char *argv[])
-{
-    QtApplication application(argc, argv);
-    tst_MainWindow test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+KELVANE_TEST_MAIN(tst_MainWindow)
 
 #include "tst_mainwindow.moc"

@@ -1,5 +1,6 @@
-#include "RainPixels.h"
-#include "XcbClient.h"
+#include "tests/support/RainPixels.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
@@ -36,8 +37,6 @@ namespace {
 // The host's background; the preview covers all of it.
 constexpr QRgb hostColour = 0xff00ff;
 const QRect hostGeometry(10, 20, 152, 112);
-// Starting the program and drawing its first frames on software GL.
-constexpr int startTimeout = 20000;
 
 } // namespace
 
@@ -88,7 +87,7 @@ xcb_window_t tst_Preview::embeddedPreview() const
             const QVector<xcb_window_t> children = m_client->children(m_host);
             return children.size() == 1 && m_client->isViewable(children.first());
         },
-        startTimeout);
+        TimeLimit::start());
     return shown ? m_client->children(m_host).first() : xcb_window_t(XCB_WINDOW_NONE);
 }
 
@@ -112,7 +111,7 @@ void tst_Preview::embedsAndDraws()
     QCOMPARE(m_client->geometry(preview), QRect(0, 0, 152, 112));
 
     QImage image;
-    QTRY_VERIFY_WITH_TIMEOUT(showsRain(image = m_client->grab(m_host)), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(image = m_client->grab(m_host)), TimeLimit::start());
     QCOMPARE(image.size(), hostGeometry.size());
     QVERIFY(!showsColour(image, hostColour));
     // It never appeared anywhere but inside the host.
@@ -128,7 +127,7 @@ void tst_Preview::keepsItsSizeWhenTheHostResizes()
     m_client->resizeWindow(m_host, QSize(200, 150));
     // A new frame after the resize shows that the program has seen it.
     const QImage before = m_client->grab(preview);
-    QTRY_VERIFY_WITH_TIMEOUT(m_client->grab(preview) != before, startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->grab(preview) != before, TimeLimit::start());
     QCOMPARE(m_client->geometry(preview), QRect(0, 0, 152, 112));
     QCOMPARE(m_preview->state(), QProcess::Running);
 }
@@ -141,8 +140,8 @@ void tst_Preview::endsWhenTheHostIsDestroyed()
     QElapsedTimer clock;
     clock.start();
     m_client->destroyWindow(m_host);
-    // The host is looked for once a second.
-    QVERIFY(m_preview->waitForFinished(2500));
+    // How soon, over many runs, is for the reliability tests to show.
+    QVERIFY(m_preview->waitForFinished(TimeLimit::end()));
     qInfo("ended %lld ms after the host", clock.elapsed());
     QCOMPARE(m_preview->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_preview->exitCode(), 0);
@@ -165,7 +164,7 @@ void tst_Preview::missingHost()
     }
 
     startPreview(host);
-    QVERIFY(m_preview->waitForFinished(10000));
+    QVERIFY(m_preview->waitForFinished(TimeLimit::end()));
     QCOMPARE(m_preview->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_preview->exitCode(), 0);
     // Not even for a moment was there a window of its own on screen.

@@ -1,6 +1,7 @@
-#include "XcbClient.h"
 #include "app/QtApplication.h"
 #include "saver/Preview.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
@@ -74,12 +75,6 @@ void tst_PreviewWindow::hostThatIsNoWindow()
     QCOMPARE(m_client.takeRootMaps(), QVector<xcb_window_t>());
 }
 
-int main(int argc, char *argv[])
-{
-    QtApplication application(argc, argv);
-    tst_PreviewWindow test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+KELVANE_TEST_MAIN(tst_PreviewWindow)
 
 #include "tst_previewwindow.moc"

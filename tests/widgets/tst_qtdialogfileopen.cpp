@@ -1,4 +1,4 @@
-#include "tests/widgets/ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 #include "widgets/QtDialogFileOpen.h"
 
 #include <QAbstractItemView>

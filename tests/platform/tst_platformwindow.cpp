@@ -1,5 +1,6 @@
 #include "platform/PlatformWindow.h"
-#include "tests/saver/XcbClient.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
@@ -85,7 +86,7 @@ void tst_PlatformWindow::answersEveryCheck()
             host.checkExists(answer);
     };
     host.checkExists(answer);
-    QTRY_COMPARE_WITH_TIMEOUT(answers, checks, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, checks, TimeLimit::scaled(20000));
     QCOMPARE(present, checks);
     m_client.destroyWindow(window);
 }
@@ -108,7 +109,7 @@ void tst_PlatformWindow::noticesAHostDestroyedDuringACheck()
         // The host goes while the first check may still be on its way: that
         // answer may tell either; the next one tells that it has gone.
         m_client.destroyWindow(window);
-        QTRY_VERIFY_WITH_TIMEOUT(gone, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(gone, TimeLimit::window());
         QVERIFY2(answers <= 2, qPrintable(QString::number(answers)));
     }
 }

@@ -1,4 +1,4 @@
-#include "tests/saver/PrivateDisplay.h"
+#include "tests/support/PrivateDisplay.h"
 
 #include <QtTest>
 
@@ -28,6 +28,11 @@ bool PrivateDisplay::start(const QString &server, const QStringList &arguments)
 QByteArray PrivateDisplay::display() const
 {
     return m_display;
+}
+
+qint64 PrivateDisplay::processId() const
+{
+    return m_server.processId();
 }
 
 QProcessEnvironment PrivateDisplay::environment() const

@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // An X server of a test's own, beside the one the test runs on, for what
-// that one cannot do: no GLX, or screens switched through RandR.
+// that one cannot do (no GLX, screens switched through RandR, a nested
+// server under a window manager), and of the benchmark's runs.
 class PrivateDisplay
 {
 public:
@@ -20,6 +21,8 @@ public:
     QByteArray display() const;
     // The test's environment with DISPLAY naming this server.
     QProcessEnvironment environment() const;
+    // The server's process, for what the system reports about it.
+    qint64 processId() const;
     // Runs an X client program (xdotool, xrandr) on this server; true when
     // it ends with exit code 0. Its standard output is dropped.
     bool run(const QString &program, const QStringList &arguments) const;

@@ -1,4 +1,4 @@
-#include "tests/render/RecordingSorvex.h"
+#include "tests/support/RecordingSorvex.h"
 
 #include <QWindow>
 

@@ -5,9 +5,10 @@
 #include <QtTest>
 
 // Like QTEST_MAIN, with the program's own application object: the shader
-// loader writes its log through it. setUp runs before the application
-// exists, for environment the toolkit reads at start-up.
-#define KELVANE_RENDER_TEST_MAIN_WITH(TestObject, setUp)                                                     \
+// loader writes its log through it, and the windows and dialogs read the
+// setting from it. setUp runs before the application exists, for
+// environment the toolkit reads at start-up.
+#define KELVANE_TEST_MAIN_WITH(TestObject, setUp)                                                            \
     int main(int argc, char **argv)                                                                          \
     {                                                                                                        \
         setUp;                                                                                               \
@@ -17,4 +18,4 @@
         return QTest::qExec(&test, argc, argv);                                                              \
     }
 
-#define KELVANE_RENDER_TEST_MAIN(TestObject) KELVANE_RENDER_TEST_MAIN_WITH(TestObject, (void)0)
+#define KELVANE_TEST_MAIN(TestObject) KELVANE_TEST_MAIN_WITH(TestObject, (void)0)

@@ -1,4 +1,4 @@
-#include "RainPixels.h"
+#include "tests/support/RainPixels.h"
 
 bool isRainPixel(QRgb pixel)
 {

@@ -1,4 +1,4 @@
-#include "tests/render/ShaderProbe.h"
+#include "tests/support/ShaderProbe.h"
 
 #include "app/QtApplication.h"
 

@@ -1,4 +1,4 @@
-#include "XcbClient.h"
+#include "tests/support/XcbClient.h"
 
 #include <xcb/xfixes.h>
 

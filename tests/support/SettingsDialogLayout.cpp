@@ -1,4 +1,4 @@
-#include "tests/dialogs/SettingsDialogLayout.h"
+#include "tests/support/SettingsDialogLayout.h"
 
 #include "dialogs/QtDialogSetting.h"
 #include "render/QtSorvex.h"

@@ -1,0 +1,29 @@
+#pragma once
+
+// How long the program under test, and the toolkit in a test's own process,
+// may take, in milliseconds. Each bound holds for the real build on
+// software GL on a busy machine. AddressSanitizer makes starting, drawing
+// and ending several times slower, so every bound is scaled for it here,
+// and tests take their bounds from here only.
+namespace TimeLimit {
+
+// Starting the program until its windows show their first frames.
+int start();
+// One more frame of a view that already draws.
+int frame();
+// A window of the test's own process coming on screen or going, or a modal
+// dialog being handled.
+int window();
+// The program ending once it has been told to, or a run of it that ends by
+// itself, where how soon is not what is tested.
+int end();
+// The program ending after SIGTERM or SIGINT.
+int endAfterSignal();
+// The preview ending after its host window has gone; it looks for the host
+// once a second.
+int endAfterHostGone();
+
+// milliseconds as this build needs them.
+int scaled(int milliseconds);
+
+} // namespace TimeLimit
