@@ -10,8 +10,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
-#include <QSysInfo>
 #include <QtTest>
+
+#include <sched.h>
 
 class tst_QtDialogAbout : public QObject
 {
@@ -36,6 +37,28 @@ private:
     static QString value(QtDialogAbout &dialog, int row);
     static QPushButton *logoButton(QtDialogAbout &dialog);
 };
+
+namespace {
+
+// The machine's facts, read from the system's own files rather than
+// through the toolkit or the dialog's probes.
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+// The value of the first line "key<separator>value", trimmed.
+QString keyValue(const QString &text, const QString &key, QChar separator = QLatin1Char(':'))
+{
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.section(separator, 0, 0).trimmed() == key)
+            return line.section(separator, 1).trimmed();
+    }
+    return QString();
+}
+
+} // namespace
 
 void tst_QtDialogAbout::cleanup()
 {
@@ -122,21 +145,34 @@ void tst_QtDialogAbout::factLabels()
 void tst_QtDialogAbout::factValues()
 {
     QtDialogAbout dialog(nullptr);
-    QCOMPARE(value(dialog, 4), QSysInfo::machineHostName());
-    QCOMPARE(value(dialog, 5), QtSystemInformation::machineId());
-    // The brand first, then the clock, joined by one blank; where the
-    // processor has no name, the clock alone, without a blank before it.
+    QCOMPARE(value(dialog, 4), fileText(QStringLiteral("/proc/sys/kernel/hostname")));
+    QString machineId = fileText(QStringLiteral("/etc/machine-id"));
+    if (machineId.isEmpty())
+        machineId = fileText(QStringLiteral("/var/lib/dbus/machine-id"));
+    QCOMPARE(value(dialog, 5), machineId);
+    // The brand first, then the clock, joined by one blank.
     const QString processor = value(dialog, 6);
-    const QString name = QtSystemInformation::processorName();
-    const QString speed = QtSystemInformation::processorSpeed();
-    QCOMPARE(processor, name.isEmpty() ? speed : name + QLatin1Char(' ') + speed);
-    QVERIFY(QRegularExpression(QStringLiteral("^(\\S.* )?\\d+\\.\\d\\d GHz$")).match(processor).hasMatch());
-    QCOMPARE(value(dialog, 7), QLocale().toString(QThread::idealThreadCount()));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\S.* \\d+\\.\\d\\d GHz$")).match(processor).hasMatch());
+    cpu_set_t cpus;
+    QCOMPARE(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+    QCOMPARE(value(dialog, 7), QLocale().toString(CPU_COUNT(&cpus)));
+    const QString memory = value(dialog, 8);
     QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d GB \\(Usable \\d+\\.\\d\\d GB\\)$"))
-                .match(value(dialog, 8))
+                .match(memory)
                 .hasMatch());
-    QCOMPARE(value(dialog, 9), QSysInfo::prettyProductName());
-    QCOMPARE(value(dialog, 10), QtSystemInformation::languageStandard());
+    const QString total = keyValue(fileText(QStringLiteral("/proc/meminfo")), QStringLiteral("MemTotal"));
+    const double totalKibibytes = total.section(QLatin1Char(' '), 0, 0).toDouble();
+    QVERIFY2(memory.endsWith(QStringLiteral("(Usable %1 GB)").arg(totalKibibytes / 1048576.0, 0, 'f', 2)),
+             qPrintable(memory));
+    QString osRelease = fileText(QStringLiteral("/etc/os-release"));
+    if (osRelease.isEmpty())
+        osRelease = fileText(QStringLiteral("/usr/lib/os-release"));
+    QString prettyName = keyValue(osRelease, QStringLiteral("PRETTY_NAME"), QLatin1Char('='));
+    if (prettyName.startsWith(QLatin1Char('"')) && prettyName.endsWith(QLatin1Char('"')))
+        prettyName = prettyName.mid(1, prettyName.size() - 2);
+    QCOMPARE(value(dialog, 9), prettyName);
+    // The project builds as C++17.
+    QCOMPARE(value(dialog, 10), QStringLiteral("ISO C++17"));
 
     for (int i = 4; i <= 10; ++i) {
         QLabel *label = qobject_cast<QLabel *>(row(dialog, i));

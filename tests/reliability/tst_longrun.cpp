@@ -81,18 +81,19 @@ void tst_LongRun::shaderTime_data()
 {
     QTest::addColumn<qint64>("elapsed");
     QTest::addColumn<float>("time");
-    // Within the first period, exactly what a float of seconds gives.
+    // Within the first period, the seconds themselves.
     QTest::newRow("start") << qint64(0) << 0.0f;
-    QTest::newRow("1.5 s") << 1500 * qint64(1) << 1.5000001f;
-    QTest::newRow("1 h") << hour << float(hour) * 0.001f;
-    QTest::newRow("last ms before the wrap") << period - 1 << float(period - 1) * 0.001f;
-    // Then the same times again.
+    QTest::newRow("1.5 s") << 1500 * qint64(1) << 1.5f;
+    QTest::newRow("1 h") << hour << 3600.0f;
+    QTest::newRow("last ms before the wrap") << period - 1 << 15359.999f;
+    // Then the same times again: a day is 5 periods and 9600 s, a week 39
+    // periods and 5760 s.
     QTest::newRow("wrap") << period << 0.0f;
-    QTest::newRow("wrap + 1.5 s") << period + 1500 << 1.5000001f;
-    QTest::newRow("1 day") << day << float(day % period) * 0.001f;
-    QTest::newRow("1 week") << week << float(week % period) * 0.001f;
-    QTest::newRow("half a year") << 1000 * period + 1500 << 1.5000001f;
-    QTest::newRow("before the start") << qint64(-1500) << float(period - 1500) * 0.001f;
+    QTest::newRow("wrap + 1.5 s") << period + 1500 << 1.5f;
+    QTest::newRow("1 day") << day << 9600.0f;
+    QTest::newRow("1 week") << week << 5760.0f;
+    QTest::newRow("half a year") << 1000 * period + 1500 << 1.5f;
+    QTest::newRow("before the start") << qint64(-1500) << 15358.5f;
 }
 
 void tst_LongRun::shaderTime()

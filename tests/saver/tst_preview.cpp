@@ -125,10 +125,30 @@ void tst_Preview::keepsItsSizeWhenTheHostResizes()
     QVERIFY(preview != XCB_WINDOW_NONE);
 
     m_client->resizeWindow(m_host, QSize(200, 150));
-    // A new frame after the resize shows that the program has seen it.
-    const QImage before = m_client->grab(preview);
-    QTRY_VERIFY_WITH_TIMEOUT(m_client->grab(preview) != before, TimeLimit::start());
+    // A preview that followed its host would have done so once it has drawn
+    // again and looked for its host again, which it does once a second.
+    QElapsedTimer sinceResize;
+    sinceResize.start();
+    QImage last = m_client->grab(preview);
+    int newFrames = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QImage now = m_client->grab(preview);
+            if (now != last)
+                ++newFrames;
+            last = now;
+            return newFrames >= 2 && sinceResize.elapsed() >= 2000;
+        },
+        TimeLimit::frame() + 2000));
     QCOMPARE(m_client->geometry(preview), QRect(0, 0, 152, 112));
+    // What the user sees: the rain where the host was, the host's own
+    // background in the part it grew by.
+    const QImage host = m_client->grab(m_host);
+    QCOMPARE(host.size(), QSize(200, 150));
+    QVERIFY(showsRain(host.copy(QRect(0, 0, 152, 112))));
+    QVERIFY(!showsColour(host.copy(QRect(0, 0, 152, 112)), hostColour));
+    QVERIFY(showsColour(host.copy(QRect(152, 0, 48, 150)), hostColour));
+    QVERIFY(showsColour(host.copy(QRect(0, 112, 200, 38)), hostColour));
     QCOMPARE(m_preview->state(), QProcess::Running);
 }
 
