@@ -291,13 +291,19 @@ void tst_QtPushButtons::keyboardAndClickDoNotOpenDialog()
         QTest::keyClick(fixture.button, Qt::Key_Space);
     else
         fixture.button->click();
-    // Give a dialog opened later, from the event loop, the chance to show.
-    QTest::qWait(50);
+    // A dialog opened later, from the event loop as a mouse press opens it,
+    // runs among the events posted so far, and the driver handles it there.
+    QCoreApplication::processEvents();
 
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(driver.handled(), 0);
     QVERIFY(!fixture.dialog->isVisible());
     QCOMPARE(fixture.valueSpy->count(), 0);
+
+    // The driver does meet a dialog that opens that way.
+    QTest::mouseClick(fixture.button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(driver.handled(), 1);
 }
 
 void tst_QtPushButtons::acceptEmitsDialogValue_data()
