@@ -1,9 +1,9 @@
 #include "widgets/QtPushButtonColor.h"
 
+#include "widgets/QtPickerDialogLauncher.h"
+
 #include <QColorDialog>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
 namespace {
 
@@ -37,29 +37,10 @@ void QtPushButtonColor::mousePressEvent(QMouseEvent *event)
     // The button shows its pressed state first. Every mouse button opens the
     // dialog; the keyboard and click() do not.
     QPushButton::mousePressEvent(event);
-    // Handled, whichever button it was: not passed on to the parent.
-    event->accept();
-    // A press sent past the open dialog's modality opens nothing more.
-    if (m_colorDialog->isVisible())
-        return;
-    // The dialog runs once the press has been delivered: the toolkit goes on
-    // using the button and its window after this handler (a right press
-    // comes back as a context-menu event), and the dialog's event loop may
-    // delete both. A button deleted before then opens nothing.
-    QMetaObject::invokeMethod(this, [this] { chooseColor(); }, Qt::QueuedConnection);
-}
-
-void QtPushButtonColor::chooseColor()
-{
-    // The second press of a double-click, queued before the dialog opened.
-    if (m_colorDialog->isVisible())
-        return;
-    const QPointer<QtPushButtonColor> self(this);
-    const bool accepted = m_colorDialog->exec() == QDialog::Accepted;
-    if (!self || !accepted)
-        return;
-    update();
-    emit colorChanged(m_colorDialog->currentColor());
+    QtPickerDialogLauncher::openAfterPress(this, event, m_colorDialog, [this] {
+        update();
+        emit colorChanged(m_colorDialog->currentColor());
+    });
 }
 
 void QtPushButtonColor::paintEvent(QPaintEvent *event)

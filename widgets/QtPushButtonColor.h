@@ -22,8 +22,5 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Runs the dialog and announces an accepted choice.
-    void chooseColor();
-
     QColorDialog *m_colorDialog;
 };

@@ -21,8 +21,5 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    // Runs the dialog and announces an accepted choice.
-    void chooseFont();
-
     QFontDialog *m_fontDialog;
 };
