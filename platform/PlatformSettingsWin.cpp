@@ -3,7 +3,33 @@
 #include <QCoreApplication>
 #include <QSettings>
 
+#include <windows.h>
+
 namespace platform {
+
+namespace {
+
+const QString currentUser = QStringLiteral("HKEY_CURRENT_USER\\");
+
+// Whether the value is there in a form that QSettings reads as a flag.
+// QSettings opens a key for writing even to read it, which creates the key
+// on a machine where the program never ran; and it takes binary data or a
+// list for a text that is true whatever it holds. Neither is ours.
+bool holdsFlag(const QString &location, const QString &key)
+{
+    if (!location.startsWith(currentUser, Qt::CaseInsensitive))
+        return true;
+    const std::wstring subKey = location.mid(currentUser.size()).toStdWString();
+    const std::wstring value = key.toStdWString();
+    DWORD type = REG_NONE;
+    if (RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), value.c_str(), RRF_RT_ANY, &type, nullptr, nullptr)
+        != ERROR_SUCCESS) {
+        return false;
+    }
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_DWORD || type == REG_QWORD;
+}
+
+} // namespace
 
 QString settingsLocation(const QString &applicationName)
 {
@@ -23,6 +49,8 @@ void prepareLogDirectory(const QString &)
 
 bool readFlag(const QString &location, const QString &key, bool defaultValue)
 {
+    if (!holdsFlag(location, key))
+        return defaultValue;
     const QSettings settings(location, QSettings::NativeFormat);
     return settings.value(key, defaultValue).toBool();
 }

@@ -31,6 +31,12 @@ bool HostWindow::adopt(NativeWindow child)
     const HWND childWindow = reinterpret_cast<HWND>(child);
     if (!IsWindow(m_private->host))
         return false;
+    // SetParent leaves the styles alone: a pop-up window given a parent
+    // stays a pop-up, positioned on the screen and not drawn as part of the
+    // parent. A child needs WS_CHILD instead of WS_POPUP, set before it
+    // moves in.
+    const LONG_PTR style = GetWindowLongPtrW(childWindow, GWL_STYLE);
+    SetWindowLongPtrW(childWindow, GWL_STYLE, (style & ~LONG_PTR(WS_POPUP)) | WS_CHILD);
     SetParent(childWindow, m_private->host);
     // SetParent's result cannot tell success for a window that had no
     // parent, so ask for the parent that the window really has now.

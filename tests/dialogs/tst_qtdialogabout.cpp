@@ -12,7 +12,9 @@
 #include <QStyle>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <sched.h>
+#endif
 
 class tst_QtDialogAbout : public QObject
 {
@@ -23,7 +25,10 @@ private slots:
     void frame();
     void fourteenRows();
     void factLabels();
+#ifndef Q_OS_WIN
     void factValues();
+#endif
+    void factsArePlausible();
     void links();
     void buildDateInDefaultLocale_data();
     void buildDateInDefaultLocale();
@@ -38,6 +43,7 @@ private:
     static QPushButton *logoButton(QtDialogAbout &dialog);
 };
 
+#ifndef Q_OS_WIN
 namespace {
 
 // The machine's facts, read from the system's own files rather than
@@ -59,6 +65,7 @@ QString keyValue(const QString &text, const QString &key, QChar separator = QLat
 }
 
 } // namespace
+#endif
 
 void tst_QtDialogAbout::cleanup()
 {
@@ -142,6 +149,8 @@ void tst_QtDialogAbout::factLabels()
     QCOMPARE(labels, expected);
 }
 
+#ifndef Q_OS_WIN
+// Compared with what the system's own files say.
 void tst_QtDialogAbout::factValues()
 {
     QtDialogAbout dialog(nullptr);
@@ -179,6 +188,30 @@ void tst_QtDialogAbout::factValues()
         QCOMPARE(label->textFormat(), Qt::AutoText);
         QCOMPARE(label->alignment(), QLabel().alignment());
     }
+}
+#endif
+
+// What this machine answers: no fact is missing and none is nonsense.
+void tst_QtDialogAbout::factsArePlausible()
+{
+    QtDialogAbout dialog(nullptr);
+    for (int i = 4; i <= 10; ++i)
+        QVERIFY2(!value(dialog, i).trimmed().isEmpty(), qPrintable(QStringLiteral("row %1 is empty").arg(i + 1)));
+    qInfo("CPU: %s; RAM: %s; System: %s", qPrintable(value(dialog, 6)), qPrintable(value(dialog, 8)),
+          qPrintable(value(dialog, 9)));
+
+    const QRegularExpressionMatch clock =
+        QRegularExpression(QStringLiteral(" (\\d+\\.\\d\\d) GHz$")).match(value(dialog, 6));
+    QVERIFY(clock.hasMatch());
+    QVERIFY2(clock.captured(1).toDouble() >= 0.1, "a clock was read");
+    const QRegularExpressionMatch memory =
+        QRegularExpression(QStringLiteral("^(\\d+\\.\\d\\d) GB \\(Usable (\\d+\\.\\d\\d) GB\\)$")).match(value(dialog, 8));
+    QVERIFY(memory.hasMatch());
+    QVERIFY(memory.captured(2).toDouble() > 0);
+    QVERIFY(memory.captured(1).toDouble() >= memory.captured(2).toDouble());
+#ifdef Q_OS_WIN
+    QVERIFY2(value(dialog, 9).contains(QLatin1String("Windows")), qPrintable(value(dialog, 9)));
+#endif
 }
 
 void tst_QtDialogAbout::links()

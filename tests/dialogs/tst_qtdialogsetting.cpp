@@ -20,8 +20,13 @@
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 // Runs under the real application object, so the dialog reads and writes the
-// real settings file of this test program in the private config directory.
+// real settings of this test program: a file in the private config directory,
+// or on Windows the registry of the private Wine prefix.
 class tst_QtDialogSetting : public QObject
 {
     Q_OBJECT
@@ -42,6 +47,8 @@ private slots:
 private:
     static QString settingsFile();
     static QByteArray storedText();
+    static bool storeExists();
+    static bool removeStore();
     static void store(bool manualClose);
     static void clickBox(QCheckBox *box);
     static QPushButton *aboutButton(QtDialogSetting *dialog);
@@ -53,11 +60,55 @@ QString tst_QtDialogSetting::settingsFile()
     return platform::settingsLocation(QCoreApplication::applicationName());
 }
 
+#ifdef Q_OS_WIN
+// The key below HKEY_CURRENT_USER.
+static std::wstring settingsKey()
+{
+    return platform::settingsLocation(QCoreApplication::applicationName()).section(QLatin1Char('\\'), 1).toStdWString();
+}
+
+// The stored value as "ManualClose=<text>", read through Win32 itself.
+QByteArray tst_QtDialogSetting::storedText()
+{
+    wchar_t data[64] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_CURRENT_USER, settingsKey().c_str(), L"ManualClose", RRF_RT_REG_SZ, nullptr, data, &size)
+        != ERROR_SUCCESS) {
+        return QByteArray();
+    }
+    return "ManualClose=" + QString::fromWCharArray(data).toUtf8();
+}
+
+bool tst_QtDialogSetting::storeExists()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, settingsKey().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool tst_QtDialogSetting::removeStore()
+{
+    return RegDeleteTreeW(HKEY_CURRENT_USER, settingsKey().c_str()) == ERROR_SUCCESS;
+}
+#else
 QByteArray tst_QtDialogSetting::storedText()
 {
     QFile file(settingsFile());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+bool tst_QtDialogSetting::storeExists()
+{
+    return QFile::exists(settingsFile());
+}
+
+bool tst_QtDialogSetting::removeStore()
+{
+    return QFile::remove(settingsFile());
+}
+#endif
 
 // Stores the flag the way an earlier run would have, and loads it as a start would.
 void tst_QtDialogSetting::store(bool manualClose)
@@ -94,7 +145,7 @@ QPushButton *tst_QtDialogSetting::closeButton(QWidget *dialog)
 
 void tst_QtDialogSetting::uncheckedWhenNothingStored()
 {
-    QVERIFY(!QFile::exists(settingsFile()));
+    QVERIFY(!storeExists());
     QtDialogSetting dialog(nullptr);
     QCheckBox *box = dialog.findChild<QCheckBox *>();
     QVERIFY(box);
@@ -230,13 +281,13 @@ void tst_QtDialogSetting::threeClicksThenCloseStoresThirdState()
 void tst_QtDialogSetting::closingUntouchedStillWrites()
 {
     store(true);
-    QVERIFY(QFile::remove(settingsFile()));
+    QVERIFY(removeStore());
 
     std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     QTest::mouseClick(closeButton(dialog.get()), Qt::LeftButton);
-    QVERIFY(!QFile::exists(settingsFile()));
+    QVERIFY(!storeExists());
     dialog.reset();
     QVERIFY2(storedText().contains("ManualClose=true"), storedText().constData());
 }

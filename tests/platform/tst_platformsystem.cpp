@@ -1,5 +1,7 @@
 #include "platform/PlatformSystem.h"
+#ifndef _WIN32
 #include "platform/PlatformSystemLinux.h"
+#endif
 
 #include <QtTest>
 
@@ -47,6 +49,7 @@ private slots:
     void init();
     void brandFromCpuid_data();
     void brandFromCpuid();
+#ifndef _WIN32
     void processorDescription_data();
     void processorDescription();
     void megahertz_data();
@@ -55,6 +58,7 @@ private slots:
     void installedKibibytes();
     void usableBytes_data();
     void usableBytes();
+#endif
     void thisMachine();
 
 private:
@@ -106,6 +110,7 @@ void tst_PlatformSystem::brandFromCpuid()
     QCOMPARE(QByteArray(text.data(), int(text.size())), expected);
 }
 
+#ifndef _WIN32
 void tst_PlatformSystem::processorDescription_data()
 {
     const QString arm64 = QStringLiteral("proc/cpuinfo=processor\t: 0\nBogoMIPS\t: 108.00\n"
@@ -258,6 +263,8 @@ void tst_PlatformSystem::usableBytes()
         writeTree({ QStringLiteral("proc/meminfo=") + meminfo });
     QCOMPARE(quint64(platform::kernel::usableBytes(m_root->path().toStdString())), bytes);
 }
+
+#endif
 
 void tst_PlatformSystem::thisMachine()
 {

@@ -230,12 +230,12 @@ void tst_FragmentShader::firstBigSide()
     const Camera first = camera(float(begin) + margin);
     const Camera last = camera(float(begin + segmentSeconds) - margin);
 
-    const auto near = [](const QVector3D &eye, const QPointF &path) {
+    const auto closeTo = [](const QVector3D &eye, const QPointF &path) {
         const QPointF expected = world(path);
         return qAbs(eye.x() - expected.x()) < 2e-3 && qAbs(eye.y() - expected.y()) < 2e-3;
     };
-    QVERIFY2(near(first.eye, start), qPrintable(QStringLiteral("starts at %1, %2").arg(first.eye.x()).arg(first.eye.y())));
-    QVERIFY2(near(last.eye, end), qPrintable(QStringLiteral("ends at %1, %2").arg(last.eye.x()).arg(last.eye.y())));
+    QVERIFY2(closeTo(first.eye, start), qPrintable(QStringLiteral("starts at %1, %2").arg(first.eye.x()).arg(first.eye.y())));
+    QVERIFY2(closeTo(last.eye, end), qPrintable(QStringLiteral("ends at %1, %2").arg(last.eye.x()).arg(last.eye.y())));
     QVERIFY2(qAbs(headingDifference(first.heading, startHeading)) < 2e-3, qPrintable(QString::number(first.heading)));
     QVERIFY2(qAbs(headingDifference(last.heading, endHeading)) < 2e-3, qPrintable(QString::number(last.heading)));
 

@@ -84,7 +84,9 @@ void tst_QtSorvex::timerDrivesFramesAndTimeFollowsTheClock()
         const double elapsed = (frame.time - first.time) * 1000.0;
         QVERIFY2(qAbs(elapsed - double(frame.clockBefore - first.clockBefore)) <= slack,
                  qPrintable(QStringLiteral("%1 ms against %2 ms").arg(elapsed).arg(frame.clockBefore - first.clockBefore)));
-        QCOMPARE(frame.resolution, QVector2D(64, 36));
+        // Windows keeps a framed window wider than 64 pixels; the view's size
+        // is what the window system gave it.
+        QCOMPARE(frame.resolution, QVector2D(view.width(), view.height()));
     }
 }
 

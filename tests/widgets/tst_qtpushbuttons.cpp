@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QLibrary>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -27,6 +28,7 @@ public:
 
 private slots:
     void initTestCase();
+    void init();
     void interface_data();
     void interface();
     void icons();
@@ -77,6 +79,28 @@ void tst_QtPushButtons::initMain()
 {
     // The toolkit's own dialogs, even where a desktop would offer native ones.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+namespace {
+
+// Under Wine the toolkit's own font dialog dies while it is being made,
+// whoever makes it (a bare QFontDialog does too), so nothing that needs one
+// can run there.
+bool fontDialogCrashes()
+{
+#ifdef Q_OS_WIN
+    return QLibrary::resolve(QStringLiteral("ntdll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+void tst_QtPushButtons::init()
+{
+    if (QByteArray(QTest::currentDataTag()).startsWith("font") && fontDialogCrashes())
+        QSKIP("the toolkit's font dialog crashes under Wine");
 }
 
 void tst_QtPushButtons::initTestCase()
@@ -221,12 +245,14 @@ void tst_QtPushButtons::icons()
     QVERIFY2(green > 100, "one letter is green");
     QVERIFY2(black > 100, "one letter is black");
 
+    QCOMPARE(QImage(QStringLiteral(":/icon/qt.png")).size(), QSize(600, 600));
+
     // The font button shows that picture.
+    if (fontDialogCrashes())
+        QSKIP("the toolkit's font dialog crashes under Wine");
     const QtPushButtonFont button(m_font, nullptr);
     const QImage shown = button.icon().pixmap(QSize(64, 64)).toImage();
     QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), font.convertToFormat(QImage::Format_ARGB32));
-
-    QCOMPARE(QImage(QStringLiteral(":/icon/qt.png")).size(), QSize(600, 600));
 }
 
 void tst_QtPushButtons::mousePressOpensDialog_data()

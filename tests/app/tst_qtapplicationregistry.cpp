@@ -1,0 +1,192 @@
+#include <QtTest>
+
+#include <windows.h>
+
+// Runs copies of the probe program under chosen names and checks what they
+// read from and write to the registry, asked through Win32 itself. Every run
+// has a Wine prefix of its own, so the keys start absent.
+class tst_QtApplicationRegistry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void freshMachineReadsFalseAndWritesNothing();
+    void saveRoundTrip();
+    void setWithoutSaveKeepsStoredValue();
+    void renamedCopyMovesSettingsAndLog_data();
+    void renamedCopyMovesSettingsAndLog();
+    void foreignValueGivesFalse_data();
+    void foreignValueGivesFalse();
+
+private:
+    struct Run {
+        int exitCode;
+        QString logFilePath;
+        bool manualClose;
+    };
+    struct Stored {
+        bool exists;
+        DWORD type;
+        QString text;
+    };
+    QString probeCopy(const QString &executable);
+    static Run run(const QString &program, const QStringList &arguments = {});
+    static Stored stored(const QString &name);
+    static bool keyExists(const QString &name);
+    static void deleteKey(const QString &name);
+
+    QTemporaryDir m_dir;
+    QStringList m_names;
+};
+
+void tst_QtApplicationRegistry::init()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_QtApplicationRegistry::cleanup()
+{
+    for (const QString &name : qAsConst(m_names))
+        deleteKey(name);
+    m_names.clear();
+}
+
+QString tst_QtApplicationRegistry::probeCopy(const QString &executable)
+{
+    const QString directory = m_dir.path() + QStringLiteral("/bin-") + executable;
+    QDir().mkpath(directory);
+    const QString path = directory + QLatin1Char('/') + executable;
+    if (!QFile::exists(path))
+        QFile::copy(QFINDTESTDATA("appprobe.exe"), path);
+    m_names << executable.section(QLatin1Char('.'), 0, 0);
+    return path;
+}
+
+tst_QtApplicationRegistry::Run tst_QtApplicationRegistry::run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return { -1, {}, false };
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+             lines.value(0).trimmed(), lines.value(1).trimmed() == QLatin1String("true") };
+}
+
+tst_QtApplicationRegistry::Stored tst_QtApplicationRegistry::stored(const QString &name)
+{
+    const std::wstring key = (QStringLiteral("Software\\") + name).toStdWString();
+    wchar_t data[256] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    DWORD type = REG_NONE;
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"ManualClose", RRF_RT_ANY, &type, data, &size)
+        != ERROR_SUCCESS) {
+        return { false, REG_NONE, {} };
+    }
+    return { true, type, type == REG_SZ ? QString::fromWCharArray(data) : QString() };
+}
+
+bool tst_QtApplicationRegistry::keyExists(const QString &name)
+{
+    HKEY key = nullptr;
+    const std::wstring path = (QStringLiteral("Software\\") + name).toStdWString();
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void tst_QtApplicationRegistry::deleteKey(const QString &name)
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, (QStringLiteral("Software\\") + name).toStdWString().c_str());
+}
+
+void tst_QtApplicationRegistry::freshMachineReadsFalseAndWritesNothing()
+{
+    const Run result = run(probeCopy(QStringLiteral("Kelvane.scr")));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.manualClose, false);
+    QVERIFY(!keyExists(QStringLiteral("Kelvane")));
+}
+
+void tst_QtApplicationRegistry::saveRoundTrip()
+{
+    const QString probe = probeCopy(QStringLiteral("Kelvane.scr"));
+    QCOMPARE(run(probe, { "save", "1" }).exitCode, 0);
+    Stored value = stored(QStringLiteral("Kelvane"));
+    QVERIFY(value.exists);
+    QCOMPARE(value.type, DWORD(REG_SZ));
+    QCOMPARE(value.text, QStringLiteral("true"));
+    QCOMPARE(run(probe).manualClose, true);
+
+    QCOMPARE(run(probe, { "save", "0" }).exitCode, 0);
+    QCOMPARE(stored(QStringLiteral("Kelvane")).text, QStringLiteral("false"));
+    QCOMPARE(run(probe).manualClose, false);
+}
+
+void tst_QtApplicationRegistry::setWithoutSaveKeepsStoredValue()
+{
+    const QString probe = probeCopy(QStringLiteral("Kelvane.scr"));
+    run(probe, { "save", "1" });
+    QCOMPARE(run(probe, { "set", "0" }).exitCode, 0);
+    QCOMPARE(stored(QStringLiteral("Kelvane")).text, QStringLiteral("true"));
+    QCOMPARE(run(probe).manualClose, true);
+}
+
+void tst_QtApplicationRegistry::renamedCopyMovesSettingsAndLog_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("My.Saver.scr") << "My.Saver.scr" << "My";
+    QTest::newRow("Y.exe") << "Y.exe" << "Y";
+}
+
+void tst_QtApplicationRegistry::renamedCopyMovesSettingsAndLog()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, name);
+    const QString probe = probeCopy(executable);
+
+    const Run result = run(probe, { "save", "1" });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.logFilePath, QFileInfo(probe).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".log"));
+    QCOMPARE(stored(name).text, QStringLiteral("true"));
+    QVERIFY(!keyExists(QStringLiteral("Kelvane")));
+    QVERIFY(!keyExists(executable));
+    QCOMPARE(run(probe).manualClose, true);
+}
+
+// Values that another program, or a hand in regedit, may have left.
+void tst_QtApplicationRegistry::foreignValueGivesFalse_data()
+{
+    QTest::addColumn<DWORD>("type");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("binary") << DWORD(REG_BINARY) << QByteArray::fromHex("00ff1337");
+    QTest::newRow("empty text") << DWORD(REG_SZ) << QByteArray(2, '\0');
+    QTest::newRow("number 0") << DWORD(REG_DWORD) << QByteArray(4, '\0');
+    QTest::newRow("text false") << DWORD(REG_SZ)
+                                << QByteArray(reinterpret_cast<const char *>(L"false"), sizeof L"false");
+}
+
+void tst_QtApplicationRegistry::foreignValueGivesFalse()
+{
+    QFETCH(DWORD, type);
+    QFETCH(QByteArray, data);
+    const QString probe = probeCopy(QStringLiteral("Kelvane.scr"));
+    HKEY key = nullptr;
+    QCOMPARE(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Kelvane", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+             LONG(ERROR_SUCCESS));
+    QCOMPARE(RegSetValueExW(key, L"ManualClose", 0, type, reinterpret_cast<const BYTE *>(data.constData()),
+                            DWORD(data.size())),
+             LONG(ERROR_SUCCESS));
+    RegCloseKey(key);
+
+    const Run result = run(probe);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.manualClose, false);
+}
+
+QTEST_GUILESS_MAIN(tst_QtApplicationRegistry)
+#include "tst_qtapplicationregistry.moc"

@@ -1,0 +1,307 @@
+#include "tests/support/RainPixels.h"
+#include "tests/support/XcbClient.h"
+#include "tests/support/Xdotool.h"
+
+#include <QtTest>
+
+#include <memory>
+
+// Kelvane.scr from the installed Windows folder, run under Wine in every mode
+// the screensaver host starts it in, watched from the X server that Wine
+// draws on and worked with X input like a user. Runs inside tests/with-wine,
+// so the Wine prefix is the test's own.
+class tst_WineModes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void saverCoversTheScreenAndEndsOnAKey();
+    void manualCloseIgnoresInputAndEndsOnAltF4();
+    void previewBecomesTheHostsChildAndEndsWithIt();
+    void missingHost_data();
+    void missingHost();
+    void settingsDialogStoresTheBoxOnClose_data();
+    void settingsDialogStoresTheBoxOnClose();
+
+private:
+    // Wine starts programs slowly, and software GL draws slowly.
+    static constexpr int startTimeout = 60000;
+
+    void startProgram(const QString &program, const QStringList &arguments);
+    bool programEnds(int timeout);
+    void startHost();
+    QString hostCommand(const QByteArray &command, const QByteArray &lastLine);
+    static QString wine(const QStringList &arguments);
+    bool showsSaver() const;
+    static QString storedManualClose();
+
+    QString m_folder;
+    QString m_hostProgram;
+    QProcessEnvironment m_programEnvironment;
+    std::unique_ptr<XcbClient> m_client;
+    std::unique_ptr<QTemporaryDir> m_workingDirectory;
+    std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<QProcess> m_host;
+};
+
+void tst_WineModes::initTestCase()
+{
+    m_folder = QString::fromLocal8Bit(qgetenv("KELVANE_WINDOWS_FOLDER"));
+    m_hostProgram = QString::fromLocal8Bit(qgetenv("KELVANE_PREVIEW_HOST"));
+    QVERIFY2(QFileInfo::exists(m_folder + QStringLiteral("/Kelvane.scr")),
+             "KELVANE_WINDOWS_FOLDER must name the installed Windows folder");
+    QVERIFY2(QFileInfo::exists(m_hostProgram), "KELVANE_PREVIEW_HOST must name the preview host program");
+    QVERIFY2(!qEnvironmentVariableIsEmpty("WINEPREFIX"), "runs inside tests/with-wine");
+    // The folder has to run as it stands: no path to the toolkit's DLLs or
+    // plugins comes from outside.
+    m_programEnvironment = QProcessEnvironment::systemEnvironment();
+    m_programEnvironment.remove(QStringLiteral("WINEPATH"));
+    m_programEnvironment.remove(QStringLiteral("QT_PLUGIN_PATH"));
+    m_client.reset(new XcbClient);
+    QVERIFY(m_client->isConnected());
+    m_client->watchRootMaps();
+}
+
+void tst_WineModes::init()
+{
+    // Anywhere but the program's folder: it finds what it needs beside itself.
+    m_workingDirectory.reset(new QTemporaryDir);
+    QVERIFY(m_workingDirectory->isValid());
+    m_client->takeRootMaps();
+}
+
+void tst_WineModes::cleanup()
+{
+    for (std::unique_ptr<QProcess> *process : { &m_program, &m_host }) {
+        if (*process && (*process)->state() != QProcess::NotRunning) {
+            (*process)->kill();
+            (*process)->waitForFinished();
+        }
+        process->reset();
+    }
+    wine({ QStringLiteral("reg"), QStringLiteral("delete"), QStringLiteral("HKCU\\Software\\Kelvane"),
+           QStringLiteral("/f") });
+}
+
+void tst_WineModes::startProgram(const QString &program, const QStringList &arguments)
+{
+    m_program.reset(new QProcess);
+    m_program->setProcessEnvironment(m_programEnvironment);
+    m_program->setWorkingDirectory(m_workingDirectory->path());
+    m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_program->start(QStringLiteral("wine"), QStringList{ program } + arguments);
+    QVERIFY(m_program->waitForStarted());
+}
+
+bool tst_WineModes::programEnds(int timeout)
+{
+    return m_program->waitForFinished(timeout) && m_program->exitStatus() == QProcess::NormalExit;
+}
+
+// The preview host: a window with a 152 x 112 pane, whose handle it prints.
+void tst_WineModes::startHost()
+{
+    m_host.reset(new QProcess);
+    m_host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_host->start(QStringLiteral("wine"), { m_hostProgram });
+    QVERIFY(m_host->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_host->canReadLine(), startTimeout);
+}
+
+// Sends a command to the host and returns its answer up to lastLine.
+QString tst_WineModes::hostCommand(const QByteArray &command, const QByteArray &lastLine)
+{
+    m_host->write(command + '\n');
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while (!answer.endsWith(lastLine + '\n') && clock.elapsed() < 10000) {
+        // Text written by a Windows program ends its lines in CR LF.
+        if (m_host->canReadLine())
+            answer += m_host->readLine().replace('\r', "");
+        else
+            m_host->waitForReadyRead(100);
+    }
+    return QString::fromUtf8(answer);
+}
+
+QString tst_WineModes::wine(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("wine"), arguments);
+    process.waitForFinished(startTimeout);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A window of the program covers the screen and shows the rain.
+bool tst_WineModes::showsSaver() const
+{
+    const QRect screen(QPoint(0, 0), m_client->rootSize());
+    const QVector<xcb_window_t> windows = m_client->viewableWindowsOfClass("kelvane.scr");
+    const bool covers = std::any_of(windows.cbegin(), windows.cend(), [this, &screen](xcb_window_t window) {
+        return m_client->rootGeometry(window) == screen;
+    });
+    return covers && showsRain(m_client->grab(m_client->root()));
+}
+
+void tst_WineModes::saverCoversTheScreenAndEndsOnAKey()
+{
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
+    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), startTimeout);
+    Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
+    QVERIFY(programEnds(10000));
+    QCOMPARE(m_program->exitCode(), 0);
+    // The shader program was built, so there is nothing to log.
+    QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("/Kelvane.log")));
+}
+
+void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
+{
+    wine({ QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Kelvane"),
+           QStringLiteral("/v"), QStringLiteral("ManualClose"), QStringLiteral("/t"), QStringLiteral("REG_SZ"),
+           QStringLiteral("/d"), QStringLiteral("true"), QStringLiteral("/f") });
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
+    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), startTimeout);
+
+    Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
+    Xdotool::run({ QStringLiteral("click"), QStringLiteral("1") });
+    for (int i = 0; i < 15; ++i)
+        Xdotool::run({ QStringLiteral("mousemove"), QString::number(10 + 7 * i), QString::number(10 + 5 * i) });
+    QVERIFY(!m_program->waitForFinished(3000));
+    QVERIFY(showsSaver());
+
+    Xdotool::run({ QStringLiteral("key"), QStringLiteral("alt+F4") });
+    QVERIFY(programEnds(10000));
+    QCOMPARE(m_program->exitCode(), 0);
+}
+
+void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
+{
+    startHost();
+    const QString pane = QString::fromUtf8(m_host->readLine()).trimmed();
+    QVERIFY(pane.toULongLong() > 0);
+    m_client->takeRootMaps();
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/p"), pane });
+
+    // A visible child window at the pane's top-left corner, as large as the pane.
+    QTRY_COMPARE_WITH_TIMEOUT(hostCommand("children", "end"), QStringLiteral("child 0 0 152 112 1 1\nend\n"),
+                              startTimeout);
+    // Nothing of the program's own reached the screen.
+    QVERIFY(m_client->viewableWindowsOfClass("kelvane.scr").isEmpty());
+
+    // Wine shows no OpenGL drawing in a child window of another process's
+    // window: a plain Win32 program drawing with OpenGL into the pane shows
+    // nothing either. The rain in the pane is therefore expected to be
+    // missing here; should Wine learn it, this check says so.
+    const QRect paneOnScreen(48, 48, 152, 112);
+    QTest::qWait(3000);
+    const QImage shown = m_client->grab(m_client->root()).copy(paneOnScreen);
+    QEXPECT_FAIL("", "Wine does not show OpenGL in a child window of another process", Continue);
+    QVERIFY(showsRain(shown));
+
+    QCOMPARE(hostCommand("destroy", "destroyed"), QStringLiteral("destroyed\n"));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(programEnds(10000));
+    qInfo("ended %lld ms after the host's window", clock.elapsed());
+    QVERIFY(clock.elapsed() <= 1500);
+    QCOMPARE(m_program->exitCode(), 0);
+}
+
+void tst_WineModes::missingHost_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("0") << QStringLiteral("0");
+    QTest::newRow("not a number") << QStringLiteral("abc");
+    QTest::newRow("destroyed window") << QStringLiteral("destroyed");
+}
+
+void tst_WineModes::missingHost()
+{
+    QFETCH(QString, host);
+    if (host == QLatin1String("destroyed")) {
+        startHost();
+        host = QString::fromUtf8(m_host->readLine()).trimmed();
+        QCOMPARE(hostCommand("destroy", "destroyed"), QStringLiteral("destroyed\n"));
+    }
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/p"), host });
+    bool appeared = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_program->state() != QProcess::NotRunning && clock.elapsed() < startTimeout) {
+        appeared = appeared || !m_client->viewableWindowsOfClass("kelvane.scr").isEmpty();
+        m_program->waitForFinished(50);
+    }
+    QCOMPARE(m_program->state(), QProcess::NotRunning);
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+    QVERIFY(!appeared);
+}
+
+// ManualClose under HKCU\Software\Kelvane as "wine reg query" lists it; empty when absent.
+QString tst_WineModes::storedManualClose()
+{
+    const QStringList lines = wine({ QStringLiteral("reg"), QStringLiteral("query"),
+                                     QStringLiteral("HKCU\\Software\\Kelvane"), QStringLiteral("/v"),
+                                     QStringLiteral("ManualClose") })
+                                  .split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1String("ManualClose")))
+            return line.simplified();
+    }
+    return QString();
+}
+
+void tst_WineModes::settingsDialogStoresTheBoxOnClose_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no arguments") << QStringList();
+    QTest::newRow("/c") << QStringList{ QStringLiteral("/c") };
+    QTest::newRow("/c:<handle>") << QStringList{ QStringLiteral("/c:65626") };
+}
+
+void tst_WineModes::settingsDialogStoresTheBoxOnClose()
+{
+    QFETCH(QStringList, arguments);
+    // Where the controls are, from a dialog of our own with the same style.
+    QProcess measure;
+    measure.start(QStringLiteral("wine"), { QString::fromLocal8Bit(qgetenv("KELVANE_SETTINGS_LAYOUT")) });
+    QVERIFY(measure.waitForFinished(startTimeout));
+    QMap<QString, QPoint> layout;
+    for (const QString &line : QString::fromUtf8(measure.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList parts = line.simplified().split(QLatin1Char(' '));
+        if (parts.size() == 3)
+            layout.insert(parts.at(0), QPoint(parts.at(1).toInt(), parts.at(2).toInt()));
+    }
+    QVERIFY2(layout.size() == 3, "the layout was measured");
+
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), arguments);
+    // The dialog, with the live preview drawing.
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (xcb_window_t window : m_client->viewableWindowsOfClass("kelvane.scr")) {
+                if (m_client->rootGeometry(window).size() == QSize(layout.value(QStringLiteral("size")).x(),
+                                                                    layout.value(QStringLiteral("size")).y()))
+                    dialog = window;
+            }
+            return dialog != XCB_WINDOW_NONE && showsRain(m_client->grab(dialog));
+        }(),
+        startTimeout);
+
+    Xdotool::click(dialog, layout.value(QStringLiteral("box")));
+    QTest::qWait(1000);
+    // Nothing is stored before the dialog closes.
+    QCOMPARE(storedManualClose(), QString());
+
+    Xdotool::click(dialog, layout.value(QStringLiteral("close")));
+    QVERIFY(programEnds(10000));
+    QCOMPARE(m_program->exitCode(), 0);
+    QCOMPARE(storedManualClose(), QStringLiteral("ManualClose REG_SZ true"));
+}
+
+QTEST_GUILESS_MAIN(tst_WineModes)
+#include "tst_winemodes.moc"

@@ -1,0 +1,29 @@
+#!/bin/sh
+# The Windows stage: cross-builds Kelvane.scr and the portable tests against
+# Qt for Windows (tools/windows/find-qt.sh says where it is looked for), lays
+# out the Windows folder in build-windows/Kelvane and the ZIP download, and
+# runs the Windows tests under Wine, each on its own prefix and Xvfb.
+#   run-windows-tests.sh [<Linux build dir>]
+# With the Linux build (default build/), whose test drivers watch the
+# program from the X server, the end-to-end tests of every mode run too.
+# Without Qt for Windows it reports one line and passes, except under CI.
+set -eu
+cd "$(dirname "$0")/.."
+host_build=$(cd "${1:-build}" 2>/dev/null && pwd || true)
+jobs=$(nproc)
+start=$(date +%s)
+
+if ! qt=$(tools/windows/find-qt.sh .); then
+    echo "skipped: no Qt for Windows"
+    [ "${CI:-}" = true ] && { echo "CI needs Qt for Windows (KELVANE_QT_WINDOWS or ../shared/windows/)" >&2; exit 1; }
+    exit 0
+fi
+
+cmake -S . -B build-windows --toolchain tools/windows/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$qt" -DKELVANE_HOST_BUILD="$host_build"
+cmake --build build-windows -j"$jobs"
+(cd build-windows && cpack -G ZIP)
+# The tests lay out the folder first (cmake --install build-windows --prefix build-windows/Kelvane).
+ctest --test-dir build-windows --output-on-failure -j"$jobs"
+
+echo "Windows stage took $(( $(date +%s) - start )) s"
