@@ -29,17 +29,21 @@ private slots:
 private:
     // Wine starts programs slowly, and software GL draws slowly.
     static constexpr int startTimeout = 60000;
+    // Where the preview host puts its pane.
+    static constexpr QRect paneOnScreen = QRect(48, 48, 152, 112);
 
     void startProgram(const QString &program, const QStringList &arguments);
     bool programEnds(int timeout);
     void startHost();
     QString hostCommand(const QByteArray &command, const QByteArray &lastLine);
+    void checkOpenGLInPane(const QString &pane, bool &shows);
     static QString wine(const QStringList &arguments);
     bool showsSaver() const;
     static QString storedManualClose();
 
     QString m_folder;
     QString m_hostProgram;
+    QString m_openGLChildProgram;
     QProcessEnvironment m_programEnvironment;
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<QTemporaryDir> m_workingDirectory;
@@ -51,9 +55,11 @@ void tst_WineModes::initTestCase()
 {
     m_folder = QString::fromLocal8Bit(qgetenv("KELVANE_WINDOWS_FOLDER"));
     m_hostProgram = QString::fromLocal8Bit(qgetenv("KELVANE_PREVIEW_HOST"));
+    m_openGLChildProgram = QString::fromLocal8Bit(qgetenv("KELVANE_OPENGL_CHILD"));
     QVERIFY2(QFileInfo::exists(m_folder + QStringLiteral("/Kelvane.scr")),
              "KELVANE_WINDOWS_FOLDER must name the installed Windows folder");
     QVERIFY2(QFileInfo::exists(m_hostProgram), "KELVANE_PREVIEW_HOST must name the preview host program");
+    QVERIFY2(QFileInfo::exists(m_openGLChildProgram), "KELVANE_OPENGL_CHILD must name the plain OpenGL child program");
     QVERIFY2(!qEnvironmentVariableIsEmpty("WINEPREFIX"), "runs inside tests/with-wine");
     // The folder has to run as it stands: no path to the toolkit's DLLs or
     // plugins comes from outside.
@@ -178,29 +184,66 @@ void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
     QCOMPARE(m_program->exitCode(), 0);
 }
 
+// Whether OpenGL drawn into a child window of the pane by another program
+// reaches the screen: the plain WGL program of openglchild.cpp, red.
+void tst_WineModes::checkOpenGLInPane(const QString &pane, bool &shows)
+{
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral("wine"), { m_openGLChildProgram, pane });
+    shows = false;
+    const bool drawing = program.waitForStarted() && program.waitForReadyRead(startTimeout);
+    if (drawing) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!shows && clock.elapsed() < 5000) {
+            const QImage shown = m_client->grab(m_client->root()).copy(paneOnScreen);
+            int red = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x)
+                    red += (shown.pixel(x, y) & 0xffffff) == 0xff0000;
+            }
+            shows = red > shown.width() * shown.height() * 9 / 10;
+            QTest::qWait(100);
+        }
+    }
+    program.kill();
+    program.waitForFinished();
+    QVERIFY2(drawing, "the plain OpenGL program drew into the pane");
+}
+
 void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
 {
     startHost();
     const QString pane = QString::fromUtf8(m_host->readLine()).trimmed();
     QVERIFY(pane.toULongLong() > 0);
+    bool openGLShows = false;
+    checkOpenGLInPane(pane, openGLShows);
+    if (QTest::currentTestFailed())
+        return;
+    qInfo("OpenGL drawn into the pane by a plain WGL program %s", openGLShows ? "shows" : "does not show");
+    QTRY_COMPARE_WITH_TIMEOUT(hostCommand("children", "end"), QStringLiteral("end\n"), startTimeout);
+
     m_client->takeRootMaps();
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/p"), pane });
-
     // A visible child window at the pane's top-left corner, as large as the pane.
     QTRY_COMPARE_WITH_TIMEOUT(hostCommand("children", "end"), QStringLiteral("child 0 0 152 112 1 1\nend\n"),
                               startTimeout);
     // Nothing of the program's own reached the screen.
     QVERIFY(m_client->viewableWindowsOfClass("kelvane.scr").isEmpty());
 
-    // Wine shows no OpenGL drawing in a child window of another process's
-    // window: a plain Win32 program drawing with OpenGL into the pane shows
-    // nothing either. The rain in the pane is therefore expected to be
-    // missing here; should Wine learn it, this check says so.
-    const QRect paneOnScreen(48, 48, 152, 112);
-    QTest::qWait(3000);
-    const QImage shown = m_client->grab(m_client->root()).copy(paneOnScreen);
-    QEXPECT_FAIL("", "Wine does not show OpenGL in a child window of another process", Continue);
-    QVERIFY(showsRain(shown));
+    // The rain shows in the pane wherever OpenGL in a child window shows at
+    // all. Wine on this X server shows it in no child window (in one of the
+    // program's own windows neither), so there the rain is expected to be
+    // missing; should Wine learn it, this check says so.
+    if (openGLShows) {
+        QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)), startTimeout);
+    } else {
+        // Time for the preview to start drawing.
+        QTest::qWait(3000);
+        QEXPECT_FAIL("", "Wine shows no OpenGL drawn in a child window", Continue);
+        QVERIFY(showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)));
+    }
 
     QCOMPARE(hostCommand("destroy", "destroyed"), QStringLiteral("destroyed\n"));
     QElapsedTimer clock;
