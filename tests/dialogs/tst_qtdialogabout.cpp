@@ -204,8 +204,8 @@ void tst_QtDialogAbout::factsArePlausible()
         QRegularExpression(QStringLiteral(" (\\d+\\.\\d\\d) GHz$")).match(value(dialog, 6));
     QVERIFY(clock.hasMatch());
     QVERIFY2(clock.captured(1).toDouble() >= 0.1, "a clock was read");
-    const QRegularExpressionMatch memory =
-        QRegularExpression(QStringLiteral("^(\\d+\\.\\d\\d) GB \\(Usable (\\d+\\.\\d\\d) GB\\)$")).match(value(dialog, 8));
+    const QRegularExpression memoryText(QStringLiteral("^(\\d+\\.\\d\\d) GB \\(Usable (\\d+\\.\\d\\d) GB\\)$"));
+    const QRegularExpressionMatch memory = memoryText.match(value(dialog, 8));
     QVERIFY(memory.hasMatch());
     QVERIFY(memory.captured(2).toDouble() > 0);
     QVERIFY(memory.captured(1).toDouble() >= memory.captured(2).toDouble());

@@ -50,6 +50,11 @@ int endAfterHostGone()
     return scaled(1500);
 }
 
+int startUnderWine()
+{
+    return scaled(60000);
+}
+
 int scaled(int milliseconds)
 {
     return milliseconds * slowdown;

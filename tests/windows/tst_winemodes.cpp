@@ -1,4 +1,5 @@
 #include "tests/support/RainPixels.h"
+#include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 #include "tests/support/Xdotool.h"
 
@@ -27,8 +28,6 @@ private slots:
     void settingsDialogStoresTheBoxOnClose();
 
 private:
-    // Wine starts programs slowly, and software GL draws slowly.
-    static constexpr int startTimeout = 60000;
     // Where the preview host puts its pane.
     static constexpr QRect paneOnScreen = QRect(48, 48, 152, 112);
 
@@ -114,7 +113,7 @@ void tst_WineModes::startHost()
     m_host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_host->start(QStringLiteral("wine"), { m_hostProgram });
     QVERIFY(m_host->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_host->canReadLine(), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_host->canReadLine(), TimeLimit::startUnderWine());
 }
 
 // Sends a command to the host and returns its answer up to lastLine.
@@ -124,7 +123,7 @@ QString tst_WineModes::hostCommand(const QByteArray &command, const QByteArray &
     QByteArray answer;
     QElapsedTimer clock;
     clock.start();
-    while (!answer.endsWith(lastLine + '\n') && clock.elapsed() < 10000) {
+    while (!answer.endsWith(lastLine + '\n') && clock.elapsed() < TimeLimit::end()) {
         // Text written by a Windows program ends its lines in CR LF.
         if (m_host->canReadLine())
             answer += m_host->readLine().replace('\r', "");
@@ -138,7 +137,7 @@ QString tst_WineModes::wine(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("wine"), arguments);
-    process.waitForFinished(startTimeout);
+    process.waitForFinished(TimeLimit::startUnderWine());
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -156,9 +155,9 @@ bool tst_WineModes::showsSaver() const
 void tst_WineModes::saverCoversTheScreenAndEndsOnAKey()
 {
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
-    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
-    QVERIFY(programEnds(10000));
+    QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
     // The shader program was built, so there is nothing to log.
     QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("/Kelvane.log")));
@@ -170,7 +169,7 @@ void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
            QStringLiteral("/v"), QStringLiteral("ManualClose"), QStringLiteral("/t"), QStringLiteral("REG_SZ"),
            QStringLiteral("/d"), QStringLiteral("true"), QStringLiteral("/f") });
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
-    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), startTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
 
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     Xdotool::run({ QStringLiteral("click"), QStringLiteral("1") });
@@ -180,7 +179,7 @@ void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
     QVERIFY(showsSaver());
 
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("alt+F4") });
-    QVERIFY(programEnds(10000));
+    QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
 }
 
@@ -192,7 +191,7 @@ void tst_WineModes::checkOpenGLInPane(const QString &pane, bool &shows)
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral("wine"), { m_openGLChildProgram, pane });
     shows = false;
-    const bool drawing = program.waitForStarted() && program.waitForReadyRead(startTimeout);
+    const bool drawing = program.waitForStarted() && program.waitForReadyRead(TimeLimit::startUnderWine());
     if (drawing) {
         QElapsedTimer clock;
         clock.start();
@@ -222,13 +221,13 @@ void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
     if (QTest::currentTestFailed())
         return;
     qInfo("OpenGL drawn into the pane by a plain WGL program %s", openGLShows ? "shows" : "does not show");
-    QTRY_COMPARE_WITH_TIMEOUT(hostCommand("children", "end"), QStringLiteral("end\n"), startTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(hostCommand("children", "end"), QStringLiteral("end\n"), TimeLimit::startUnderWine());
 
     m_client->takeRootMaps();
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/p"), pane });
     // A visible child window at the pane's top-left corner, as large as the pane.
     QTRY_COMPARE_WITH_TIMEOUT(hostCommand("children", "end"), QStringLiteral("child 0 0 152 112 1 1\nend\n"),
-                              startTimeout);
+                              TimeLimit::startUnderWine());
     // Nothing of the program's own reached the screen.
     QVERIFY(m_client->viewableWindowsOfClass("kelvane.scr").isEmpty());
 
@@ -237,7 +236,8 @@ void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
     // program's own windows neither), so there the rain is expected to be
     // missing; should Wine learn it, this check says so.
     if (openGLShows) {
-        QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)), startTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)),
+                                 TimeLimit::startUnderWine());
     } else {
         // Time for the preview to start drawing.
         QTest::qWait(3000);
@@ -248,9 +248,9 @@ void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
     QCOMPARE(hostCommand("destroy", "destroyed"), QStringLiteral("destroyed\n"));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(programEnds(10000));
+    QVERIFY(programEnds(TimeLimit::end()));
     qInfo("ended %lld ms after the host's window", clock.elapsed());
-    QVERIFY(clock.elapsed() <= 1500);
+    QVERIFY(clock.elapsed() <= TimeLimit::endAfterHostGone());
     QCOMPARE(m_program->exitCode(), 0);
 }
 
@@ -274,7 +274,7 @@ void tst_WineModes::missingHost()
     bool appeared = false;
     QElapsedTimer clock;
     clock.start();
-    while (m_program->state() != QProcess::NotRunning && clock.elapsed() < startTimeout) {
+    while (m_program->state() != QProcess::NotRunning && clock.elapsed() < TimeLimit::startUnderWine()) {
         appeared = appeared || !m_client->viewableWindowsOfClass("kelvane.scr").isEmpty();
         m_program->waitForFinished(50);
     }
@@ -312,7 +312,7 @@ void tst_WineModes::settingsDialogStoresTheBoxOnClose()
     // Where the controls are, from a dialog of our own with the same style.
     QProcess measure;
     measure.start(QStringLiteral("wine"), { QString::fromLocal8Bit(qgetenv("KELVANE_SETTINGS_LAYOUT")) });
-    QVERIFY(measure.waitForFinished(startTimeout));
+    QVERIFY(measure.waitForFinished(TimeLimit::startUnderWine()));
     QMap<QString, QPoint> layout;
     for (const QString &line : QString::fromUtf8(measure.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QStringList parts = line.simplified().split(QLatin1Char(' '));
@@ -333,7 +333,7 @@ void tst_WineModes::settingsDialogStoresTheBoxOnClose()
             }
             return dialog != XCB_WINDOW_NONE && showsRain(m_client->grab(dialog));
         }(),
-        startTimeout);
+        TimeLimit::startUnderWine());
 
     Xdotool::click(dialog, layout.value(QStringLiteral("box")));
     QTest::qWait(1000);
@@ -341,7 +341,7 @@ void tst_WineModes::settingsDialogStoresTheBoxOnClose()
     QCOMPARE(storedManualClose(), QString());
 
     Xdotool::click(dialog, layout.value(QStringLiteral("close")));
-    QVERIFY(programEnds(10000));
+    QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
     QCOMPARE(storedManualClose(), QStringLiteral("ManualClose REG_SZ true"));
 }
