@@ -1,6 +1,7 @@
-#include <QtTest>
+#include "tests/support/Registry.h"
+#include "tests/support/TimeLimit.h"
 
-#include <windows.h>
+#include <QtTest>
 
 // Runs copies of the probe program under chosen names and checks what they
 // read from and write to the registry, asked through Win32 itself. Every run
@@ -26,16 +27,10 @@ private:
         QString logFilePath;
         bool manualClose;
     };
-    struct Stored {
-        bool exists;
-        DWORD type;
-        QString text;
-    };
     QString probeCopy(const QString &executable);
     static Run run(const QString &program, const QStringList &arguments = {});
-    static Stored stored(const QString &name);
-    static bool keyExists(const QString &name);
-    static void deleteKey(const QString &name);
+    static QString settingsKey(const QString &name);
+    static Registry::Value stored(const QString &name);
 
     QTemporaryDir m_dir;
     QStringList m_names;
@@ -49,7 +44,7 @@ void tst_QtApplicationRegistry::init()
 void tst_QtApplicationRegistry::cleanup()
 {
     for (const QString &name : qAsConst(m_names))
-        deleteKey(name);
+        Registry::deleteKey(settingsKey(name));
     m_names.clear();
 }
 
@@ -68,39 +63,21 @@ tst_QtApplicationRegistry::Run tst_QtApplicationRegistry::run(const QString &pro
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(TimeLimit::startUnderWine()))
         return { -1, {}, false };
     const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
     return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
              lines.value(0).trimmed(), lines.value(1).trimmed() == QLatin1String("true") };
 }
 
-tst_QtApplicationRegistry::Stored tst_QtApplicationRegistry::stored(const QString &name)
+QString tst_QtApplicationRegistry::settingsKey(const QString &name)
 {
-    const std::wstring key = (QStringLiteral("Software\\") + name).toStdWString();
-    wchar_t data[256] = {};
-    DWORD size = sizeof data - sizeof(wchar_t);
-    DWORD type = REG_NONE;
-    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"ManualClose", RRF_RT_ANY, &type, data, &size)
-        != ERROR_SUCCESS) {
-        return { false, REG_NONE, {} };
-    }
-    return { true, type, type == REG_SZ ? QString::fromWCharArray(data) : QString() };
+    return QStringLiteral("Software\\") + name;
 }
 
-bool tst_QtApplicationRegistry::keyExists(const QString &name)
+Registry::Value tst_QtApplicationRegistry::stored(const QString &name)
 {
-    HKEY key = nullptr;
-    const std::wstring path = (QStringLiteral("Software\\") + name).toStdWString();
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
-void tst_QtApplicationRegistry::deleteKey(const QString &name)
-{
-    RegDeleteTreeW(HKEY_CURRENT_USER, (QStringLiteral("Software\\") + name).toStdWString().c_str());
+    return Registry::value(settingsKey(name), QStringLiteral("ManualClose"));
 }
 
 void tst_QtApplicationRegistry::freshMachineReadsFalseAndWritesNothing()
@@ -108,14 +85,14 @@ void tst_QtApplicationRegistry::freshMachineReadsFalseAndWritesNothing()
     const Run result = run(probeCopy(QStringLiteral("Kelvane.scr")));
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.manualClose, false);
-    QVERIFY(!keyExists(QStringLiteral("Kelvane")));
+    QVERIFY(!Registry::keyExists(settingsKey(QStringLiteral("Kelvane"))));
 }
 
 void tst_QtApplicationRegistry::saveRoundTrip()
 {
     const QString probe = probeCopy(QStringLiteral("Kelvane.scr"));
     QCOMPARE(run(probe, { "save", "1" }).exitCode, 0);
-    Stored value = stored(QStringLiteral("Kelvane"));
+    const Registry::Value value = stored(QStringLiteral("Kelvane"));
     QVERIFY(value.exists);
     QCOMPARE(value.type, DWORD(REG_SZ));
     QCOMPARE(value.text, QStringLiteral("true"));
@@ -153,8 +130,8 @@ void tst_QtApplicationRegistry::renamedCopyMovesSettingsAndLog()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.logFilePath, QFileInfo(probe).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".log"));
     QCOMPARE(stored(name).text, QStringLiteral("true"));
-    QVERIFY(!keyExists(QStringLiteral("Kelvane")));
-    QVERIFY(!keyExists(executable));
+    QVERIFY(!Registry::keyExists(settingsKey(QStringLiteral("Kelvane"))));
+    QVERIFY(!Registry::keyExists(settingsKey(executable)));
     QCOMPARE(run(probe).manualClose, true);
 }
 
@@ -175,13 +152,7 @@ void tst_QtApplicationRegistry::foreignValueGivesFalse()
     QFETCH(DWORD, type);
     QFETCH(QByteArray, data);
     const QString probe = probeCopy(QStringLiteral("Kelvane.scr"));
-    HKEY key = nullptr;
-    QCOMPARE(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Kelvane", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-             LONG(ERROR_SUCCESS));
-    QCOMPARE(RegSetValueExW(key, L"ManualClose", 0, type, reinterpret_cast<const BYTE *>(data.constData()),
-                            DWORD(data.size())),
-             LONG(ERROR_SUCCESS));
-    RegCloseKey(key);
+    QVERIFY(Registry::setValue(settingsKey(QStringLiteral("Kelvane")), QStringLiteral("ManualClose"), type, data));
 
     const Run result = run(probe);
     QCOMPARE(result.exitCode, 0);

@@ -21,7 +21,7 @@
 #include <memory>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "tests/support/Registry.h"
 #endif
 
 // Runs under the real application object, so the dialog reads and writes the
@@ -62,35 +62,26 @@ QString tst_QtDialogSetting::settingsFile()
 
 #ifdef Q_OS_WIN
 // The key below HKEY_CURRENT_USER.
-static std::wstring settingsKey()
+static QString settingsKey()
 {
-    return platform::settingsLocation(QCoreApplication::applicationName()).section(QLatin1Char('\\'), 1).toStdWString();
+    return platform::settingsLocation(QCoreApplication::applicationName()).section(QLatin1Char('\\'), 1);
 }
 
 // The stored value as "ManualClose=<text>", read through Win32 itself.
 QByteArray tst_QtDialogSetting::storedText()
 {
-    wchar_t data[64] = {};
-    DWORD size = sizeof data - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CURRENT_USER, settingsKey().c_str(), L"ManualClose", RRF_RT_REG_SZ, nullptr, data, &size)
-        != ERROR_SUCCESS) {
-        return QByteArray();
-    }
-    return "ManualClose=" + QString::fromWCharArray(data).toUtf8();
+    const Registry::Value value = Registry::value(settingsKey(), QStringLiteral("ManualClose"));
+    return value.type == REG_SZ ? "ManualClose=" + value.text.toUtf8() : QByteArray();
 }
 
 bool tst_QtDialogSetting::storeExists()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, settingsKey().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    return Registry::keyExists(settingsKey());
 }
 
 bool tst_QtDialogSetting::removeStore()
 {
-    return RegDeleteTreeW(HKEY_CURRENT_USER, settingsKey().c_str()) == ERROR_SUCCESS;
+    return Registry::deleteKey(settingsKey());
 }
 #else
 QByteArray tst_QtDialogSetting::storedText()

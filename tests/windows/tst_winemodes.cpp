@@ -7,6 +7,13 @@
 
 #include <memory>
 
+namespace {
+
+// Where the program keeps its setting, as "wine reg" names it.
+const QString settingsKey = QStringLiteral("HKCU\\Software\\Kelvane");
+
+} // namespace
+
 // Kelvane.scr from the installed Windows folder, run under Wine in every mode
 // the screensaver host starts it in, watched from the X server that Wine
 // draws on and worked with X input like a user. Runs inside tests/with-wine,
@@ -87,8 +94,7 @@ void tst_WineModes::cleanup()
         }
         process->reset();
     }
-    wine({ QStringLiteral("reg"), QStringLiteral("delete"), QStringLiteral("HKCU\\Software\\Kelvane"),
-           QStringLiteral("/f") });
+    wine({ QStringLiteral("reg"), QStringLiteral("delete"), settingsKey, QStringLiteral("/f") });
 }
 
 void tst_WineModes::startProgram(const QString &program, const QStringList &arguments)
@@ -165,9 +171,9 @@ void tst_WineModes::saverCoversTheScreenAndEndsOnAKey()
 
 void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
 {
-    wine({ QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Kelvane"),
-           QStringLiteral("/v"), QStringLiteral("ManualClose"), QStringLiteral("/t"), QStringLiteral("REG_SZ"),
-           QStringLiteral("/d"), QStringLiteral("true"), QStringLiteral("/f") });
+    wine({ QStringLiteral("reg"), QStringLiteral("add"), settingsKey, QStringLiteral("/v"),
+           QStringLiteral("ManualClose"), QStringLiteral("/t"), QStringLiteral("REG_SZ"), QStringLiteral("/d"),
+           QStringLiteral("true"), QStringLiteral("/f") });
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
     QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
 
@@ -284,13 +290,13 @@ void tst_WineModes::missingHost()
     QVERIFY(!appeared);
 }
 
-// ManualClose under HKCU\Software\Kelvane as "wine reg query" lists it; empty when absent.
+// ManualClose under the settings key as "wine reg query" lists it; empty when absent.
 QString tst_WineModes::storedManualClose()
 {
-    const QStringList lines = wine({ QStringLiteral("reg"), QStringLiteral("query"),
-                                     QStringLiteral("HKCU\\Software\\Kelvane"), QStringLiteral("/v"),
-                                     QStringLiteral("ManualClose") })
-                                  .split(QLatin1Char('\n'));
+    const QStringList lines =
+        wine({ QStringLiteral("reg"), QStringLiteral("query"), settingsKey, QStringLiteral("/v"),
+               QStringLiteral("ManualClose") })
+            .split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         if (line.contains(QLatin1String("ManualClose")))
             return line.simplified();
