@@ -29,11 +29,3 @@ platform::NativeWindow QtCommandLine::hostWindow(const QStringList &arguments)
     return static_cast<platform::NativeWindow>(arguments.at(2).toUInt(nullptr, 10));
 }
 
-QPoint QtCommandLine::screenCentre(const QRect &screenGeometry)
-{
-    // The sums are formed in 64 bits; QRect keeps its right and bottom edges,
-    // so no size is computed in int either.
-    const qint64 x = (qint64(screenGeometry.left()) + screenGeometry.right()) / 2;
-    const qint64 y = (qint64(screenGeometry.top()) + screenGeometry.bottom()) / 2;
-    return QPoint(int(x), int(y));
-}

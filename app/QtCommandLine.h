@@ -3,12 +3,10 @@
 #include "platform/PlatformWindow.h"
 
 #include <QObject>
-#include <QPoint>
-#include <QRect>
 #include <QStringList>
 
-// The screensaver command line as the host writes it, and the placement rule
-// for full-screen windows. Pure, so that every argument form can be tested.
+// The screensaver command line as the host writes it. Pure, so that every
+// argument form can be tested.
 class QtCommandLine
 {
     Q_GADGET
@@ -22,6 +20,4 @@ public:
     // The host window of the preview: argument 2 as an unsigned 32-bit
     // decimal number, 0 when it is missing or does not convert.
     static platform::NativeWindow hostWindow(const QStringList &arguments);
-    // Where a full-screen window is first moved so that it lands on its screen.
-    static QPoint screenCentre(const QRect &screenGeometry);
 };

@@ -5,35 +5,10 @@
 #include "saver/MainWindow.h"
 #include "saver/Preview.h"
 
-#include <QScreen>
 #include <QSharedPointer>
 #include <QVector>
 
 #include <memory>
-
-namespace {
-
-void showFullScreen(QVector<QSharedPointer<MainWindow>> &mainWindows)
-{
-    QList<QScreen *> screens = QGuiApplication::screens();
-    mainWindows.resize(screens.size());
-    // All windows are placed before any is shown, so that each goes
-    // full-screen on the screen that holds its position.
-    for (int i = 0; i < screens.size(); ++i) {
-        QSharedPointer<MainWindow> window(new MainWindow(nullptr));
-        window->move(QtCommandLine::screenCentre(screens.at(i)->geometry()));
-        mainWindows[i] = window;
-    }
-    for (int i = 0; i < mainWindows.size(); ++i) {
-        // Where no window manager runs (X11), nothing acts on the full-screen
-        // state: the window covers its screen by itself from the start.
-        mainWindows.at(i)->setGeometry(screens.at(i)->geometry());
-        mainWindows.at(i)->showFullScreen();
-    }
-    screens.clear();
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -47,11 +22,11 @@ int main(int argc, char *argv[])
 
     switch (QtCommandLine::mode(arguments)) {
     case QtCommandLine::Mode::FullScreen:
+        mainWindows = MainWindow::coverScreens();
         // No screen to cover: nothing would be shown, and nothing the user
         // does could end the saver.
-        if (QGuiApplication::screens().isEmpty())
+        if (mainWindows.isEmpty())
             return 0;
-        showFullScreen(mainWindows);
         break;
     case QtCommandLine::Mode::Preview:
         preview.reset(new Preview(QtCommandLine::hostWindow(arguments), nullptr));

@@ -4,7 +4,9 @@
 #include "platform/PlatformWindow.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 
 namespace {
 
@@ -35,6 +37,34 @@ MainWindow::MainWindow(QWidget *parent)
     setObjectName(QStringLiteral("MainWindow"));
     setCursor(QCursor(Qt::BlankCursor));
     setMouseTracking(true);
+}
+
+QVector<QSharedPointer<MainWindow>> MainWindow::coverScreens()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QVector<QSharedPointer<MainWindow>> windows(screens.size());
+    // All windows are placed before any is shown, so that each goes
+    // full-screen on the screen that holds its position.
+    for (int i = 0; i < screens.size(); ++i) {
+        windows[i].reset(new MainWindow(nullptr));
+        windows.at(i)->move(screenCentre(screens.at(i)->geometry()));
+    }
+    for (int i = 0; i < windows.size(); ++i) {
+        // Where no window manager runs (X11), nothing acts on the full-screen
+        // state: the window covers its screen by itself from the start.
+        windows.at(i)->setGeometry(screens.at(i)->geometry());
+        windows.at(i)->showFullScreen();
+    }
+    return windows;
+}
+
+QPoint MainWindow::screenCentre(const QRect &screenGeometry)
+{
+    // The sums are formed in 64 bits; QRect keeps its right and bottom edges,
+    // so no size is computed in int either.
+    const qint64 x = (qint64(screenGeometry.left()) + screenGeometry.right()) / 2;
+    const qint64 y = (qint64(screenGeometry.top()) + screenGeometry.bottom()) / 2;
+    return QPoint(int(x), int(y));
 }
 
 void MainWindow::mousePressEvent(QMouseEvent *event)

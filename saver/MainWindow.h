@@ -2,6 +2,9 @@
 
 #include "render/QtSorvex.h"
 
+#include <QSharedPointer>
+#include <QVector>
+
 // The full-screen saver window of one screen. Any key, any mouse button and
 // sustained mouse movement end the saver, unless the user has chosen to close
 // it only through the window system.
@@ -11,6 +14,12 @@ class MainWindow : public QtSorvex
 
 public:
     explicit MainWindow(QWidget *parent);
+
+    // One window for every screen, in the toolkit's order of the screens,
+    // each shown full-screen on its own screen; none where there is no screen.
+    static QVector<QSharedPointer<MainWindow>> coverScreens();
+    // Where a full-screen window is first moved so that it lands on its screen.
+    static QPoint screenCentre(const QRect &screenGeometry);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

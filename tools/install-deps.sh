@@ -1,17 +1,31 @@
 #!/bin/sh
-# Installs what Kelvane needs to build, run and be tested on Debian 12.
+# Installs what Kelvane needs on Debian 12.
+#   install-deps.sh          what building and running it need
+#   install-deps.sh --test   that, and what the test suite needs: the
+#                            private X servers and window manager, the
+#                            sanitizers and valgrind, the screensaver daemon,
+#                            the package checks, and the Windows cross
+#                            compiler with Wine
 set -eu
 packages="
     build-essential cmake
-    qtbase5-dev qtbase5-dev-tools libgl-dev libxcb1-dev libxcb-xfixes0-dev
+    qtbase5-dev qtbase5-dev-tools libgl-dev libxcb1-dev
+    libgl1-mesa-dri fonts-dejavu-core
+"
+test_packages="
+    libxcb-xfixes0-dev
     xvfb xauth xserver-xephyr openbox xdotool x11-utils imagemagick
-    libgl1-mesa-dri mesa-utils glslang-tools
-    fonts-dejavu-core
+    mesa-utils glslang-tools
     clang libclang-rt-14-dev
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy valgrind
     xscreensaver icoutils dpkg-dev desktop-file-utils lintian
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
 "
+case "${1:-}" in
+    --test) packages="$packages $test_packages" ;;
+    "") ;;
+    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 if [ "$(id -u)" -eq 0 ]; then sudo=; else sudo=sudo; fi
 $sudo apt-get update -qq
 # shellcheck disable=SC2086

@@ -11,8 +11,6 @@ class tst_QtCommandLine : public QObject
 private slots:
     void mode_data();
     void mode();
-    void screenCentre_data();
-    void screenCentre();
 };
 
 void tst_QtCommandLine::mode_data()
@@ -71,24 +69,6 @@ void tst_QtCommandLine::mode()
     QCOMPARE(QtCommandLine::mode(arguments), mode);
     if (mode == Mode::Preview)
         QCOMPARE(quint64(QtCommandLine::hostWindow(arguments)), host);
-}
-
-void tst_QtCommandLine::screenCentre_data()
-{
-    QTest::addColumn<QRect>("screen");
-    QTest::addColumn<QPoint>("centre");
-
-    QTest::newRow("1920x1080 at origin") << QRect(0, 0, 1920, 1080) << QPoint(959, 539);
-    QTest::newRow("1920x1080 to the left") << QRect(-1920, 0, 1920, 1080) << QPoint(-960, 539);
-    QTest::newRow("odd size") << QRect(0, 0, 641, 361) << QPoint(320, 180);
-    QTest::newRow("above, truncated toward zero") << QRect(100, -1024, 1280, 1024) << QPoint(739, -512);
-}
-
-void tst_QtCommandLine::screenCentre()
-{
-    QFETCH(QRect, screen);
-    QFETCH(QPoint, centre);
-    QCOMPARE(QtCommandLine::screenCentre(screen), centre);
 }
 
 QTEST_APPLESS_MAIN(tst_QtCommandLine)

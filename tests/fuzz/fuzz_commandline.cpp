@@ -2,6 +2,7 @@
 // handle conversion. The input is split at zero bytes into arguments, each
 // decoded as UTF-8 the way the toolkit decodes the process arguments.
 #include "app/QtCommandLine.h"
+#include "saver/MainWindow.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         int values[4];
         std::memcpy(values, data, sizeof values);
         const QRect screen(QPoint(values[0], values[1]), QPoint(values[2], values[3]));
-        const QPoint centre = QtCommandLine::screenCentre(screen);
+        const QPoint centre = MainWindow::screenCentre(screen);
         // Compared edge by edge: QRect::contains computes a size in int.
         if (screen.isValid()) {
             check(centre.x() >= screen.left() && centre.x() <= screen.right());

@@ -24,6 +24,8 @@ private slots:
     void input_data();
     void input();
     void moveCountIsNeverReset();
+    void screenCentre_data();
+    void screenCentre();
     void closeRequestWithManualClose_data();
     void closeRequestWithManualClose();
 
@@ -230,6 +232,24 @@ void tst_MainWindow::moveCountIsNeverReset()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(quitRequestedBy([&] { move(window, QPoint(5, 5)); }));
+}
+
+void tst_MainWindow::screenCentre_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("centre");
+
+    QTest::newRow("1920x1080 at origin") << QRect(0, 0, 1920, 1080) << QPoint(959, 539);
+    QTest::newRow("1920x1080 to the left") << QRect(-1920, 0, 1920, 1080) << QPoint(-960, 539);
+    QTest::newRow("odd size") << QRect(0, 0, 641, 361) << QPoint(320, 180);
+    QTest::newRow("above, truncated toward zero") << QRect(100, -1024, 1280, 1024) << QPoint(739, -512);
+}
+
+void tst_MainWindow::screenCentre()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, centre);
+    QCOMPARE(MainWindow::screenCentre(screen), centre);
 }
 
 KELVANE_TEST_MAIN(tst_MainWindow)
