@@ -65,7 +65,7 @@ QString tst_Package::run(const QString &program, const QStringList &arguments, i
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
-    const bool finished = process.waitForFinished(300000);
+    const bool finished = process.waitForFinished(TimeLimit::packaging());
     if (exitCode)
         *exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return QString::fromLocal8Bit(process.readAllStandardOutput());

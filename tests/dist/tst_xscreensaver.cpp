@@ -113,7 +113,7 @@ void tst_XScreenSaver::cleanupTestCase()
 {
     if (m_daemon) {
         command(QStringLiteral("-exit"));
-        if (!m_daemon->waitForFinished(5000))
+        if (!m_daemon->waitForFinished(TimeLimit::helperProgram()))
             m_daemon->kill();
         m_daemon->waitForFinished();
     }
@@ -125,7 +125,7 @@ bool tst_XScreenSaver::command(const QString &argument)
     process.setProcessEnvironment(m_environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("xscreensaver-command"), { argument });
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+    return process.waitForFinished(TimeLimit::helperProgram()) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
 }
 

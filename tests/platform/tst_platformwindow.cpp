@@ -160,9 +160,9 @@ void tst_PlatformWindow::realWindowManager()
     manager.setStandardOutputFile(QProcess::nullDevice());
     manager.setStandardErrorFile(QProcess::nullDevice());
     manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-    QTRY_VERIFY_WITH_TIMEOUT(platform::windowManagerRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(platform::windowManagerRunning(), TimeLimit::helperProgram());
     manager.terminate();
-    QVERIFY(manager.waitForFinished(10000));
+    QVERIFY(manager.waitForFinished(TimeLimit::helperProgram()));
     QVERIFY(!platform::windowManagerRunning());
 }
 

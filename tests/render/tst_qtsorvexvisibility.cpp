@@ -52,13 +52,13 @@ void tst_QtSorvexVisibility::initTestCase()
     m_windowManager->setStandardErrorFile(QProcess::nullDevice());
     m_windowManager->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
     // A window manager announces itself on the root window when it is ready.
-    QTRY_VERIFY_WITH_TIMEOUT(m_client->hasProperty(m_client->root(), "_NET_SUPPORTING_WM_CHECK"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->hasProperty(m_client->root(), "_NET_SUPPORTING_WM_CHECK"), TimeLimit::helperProgram());
 }
 
 void tst_QtSorvexVisibility::cleanupTestCase()
 {
     m_windowManager->terminate();
-    m_windowManager->waitForFinished(5000);
+    m_windowManager->waitForFinished(TimeLimit::helperProgram());
 }
 
 tst_QtSorvexVisibility::Activity tst_QtSorvexVisibility::watch(const RecordingSorvex &view)

@@ -1,3 +1,5 @@
+#include "tests/support/TimeLimit.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -38,7 +40,7 @@ void tst_ShaderSources::referenceCompilerAccepts()
     QProcess process;
     // -d: a source without a version directive is desktop GLSL 1.10.
     process.start(validator, { QStringLiteral("-d"), QStringLiteral("-S"), stage, path });
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(process.waitForFinished(TimeLimit::helperProgram()));
     const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, output.constData());
     QVERIFY2(!output.contains("WARNING"), output.constData());

@@ -47,7 +47,7 @@ void stop(std::unique_ptr<QProcess> &process)
     if (!process)
         return;
     process->terminate();
-    if (!process->waitForFinished(5000))
+    if (!process->waitForFinished(TimeLimit::endAfterSignal()))
         process->kill();
     process.reset();
 }
@@ -122,7 +122,7 @@ bool tst_FullScreen::startWindowManager(const XcbClient &client)
     m_windowManager->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
     // A window manager announces itself on the root window when it is ready.
     return QTest::qWaitFor([&] { return client.hasProperty(client.root(), "_NET_SUPPORTING_WM_CHECK"); },
-                           10000);
+                           TimeLimit::helperProgram());
 }
 
 void tst_FullScreen::startSaver()
@@ -171,7 +171,7 @@ void tst_FullScreen::oneScreen()
 
     QCOMPARE(m_saver->state(), QProcess::Running);
     QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY(finishedWithExitCodeZero(*m_saver, 10000));
+    QVERIFY(finishedWithExitCodeZero(*m_saver, TimeLimit::end()));
 }
 
 void tst_FullScreen::twoScreens()
@@ -196,7 +196,7 @@ void tst_FullScreen::twoScreens()
 
     QCOMPARE(m_saver->state(), QProcess::Running);
     QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY(finishedWithExitCodeZero(*m_saver, 10000));
+    QVERIFY(finishedWithExitCodeZero(*m_saver, TimeLimit::end()));
 }
 
 void tst_FullScreen::manualCloseOnlyThroughWindowManager()
@@ -235,7 +235,7 @@ void tst_FullScreen::manualCloseOnlyThroughWindowManager()
     QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(last.center().x()),
                       QString::number(last.center().y()), QStringLiteral("click"), QStringLiteral("1") }));
     QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
-    QVERIFY(finishedWithExitCodeZero(*m_saver, 10000));
+    QVERIFY(finishedWithExitCodeZero(*m_saver, TimeLimit::end()));
 }
 
 // Alt+F4 is a window manager's binding; where none runs, the saver takes it
@@ -297,7 +297,7 @@ void tst_FullScreen::manualCloseWithoutWindowManager()
         QVERIFY(focus(windows.at(0)));
         QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
     }
-    QVERIFY(finishedWithExitCodeZero(*m_saver, 10000));
+    QVERIFY(finishedWithExitCodeZero(*m_saver, TimeLimit::end()));
 }
 
 QTEST_GUILESS_MAIN(tst_FullScreen)

@@ -1,4 +1,5 @@
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/TimeLimit.h"
 
 #include <QtTest>
 
@@ -9,7 +10,7 @@ PrivateDisplay::~PrivateDisplay()
     if (m_server.state() == QProcess::NotRunning)
         return;
     m_server.terminate();
-    if (!m_server.waitForFinished(10000))
+    if (!m_server.waitForFinished(TimeLimit::helperProgram()))
         m_server.kill();
     m_server.waitForFinished();
 }
@@ -19,7 +20,8 @@ bool PrivateDisplay::start(const QString &server, const QStringList &arguments)
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(server, QStringList{ "-displayfd", "1" } + arguments);
     // The server writes its display number once it takes clients.
-    if (!m_server.waitForStarted() || !QTest::qWaitFor([this] { return m_server.canReadLine(); }, 20000))
+    if (!m_server.waitForStarted()
+        || !QTest::qWaitFor([this] { return m_server.canReadLine(); }, TimeLimit::helperProgram()))
         return false;
     m_display = ':' + m_server.readLine().trimmed();
     return true;
@@ -49,6 +51,6 @@ bool PrivateDisplay::run(const QString &program, const QStringList &arguments) c
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+    return process.waitForFinished(TimeLimit::helperProgram()) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
 }

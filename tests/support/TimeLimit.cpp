@@ -50,6 +50,16 @@ int endAfterHostGone()
     return scaled(1500);
 }
 
+int helperProgram()
+{
+    return scaled(30000);
+}
+
+int packaging()
+{
+    return scaled(300000);
+}
+
 int startUnderWine()
 {
     return scaled(60000);

@@ -22,6 +22,11 @@ int endAfterSignal();
 // The preview ending after its host window has gone; it looks for the host
 // once a second.
 int endAfterHostGone();
+// A program of the test's own, not the one under test (a window manager
+// getting ready, a shader validator doing its work).
+int helperProgram();
+// Building, checking or installing a package with the system's tools.
+int packaging();
 // Starting a program under Wine until its windows show their first frames:
 // Wine starts a process slowly, more so the first in a new prefix.
 int startUnderWine();

@@ -1,4 +1,5 @@
 #include "tests/support/Xdotool.h"
+#include "tests/support/TimeLimit.h"
 
 #include <QProcess>
 
@@ -13,7 +14,7 @@ bool finished(QProcess &process, const QStringList &arguments, const QProcessEnv
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral("xdotool"), arguments);
-    if (process.waitForFinished(30000))
+    if (process.waitForFinished(TimeLimit::helperProgram()))
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     process.kill();
     process.waitForFinished();
