@@ -10,7 +10,7 @@ packages="
     clang libclang-rt-14-dev
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy valgrind
     xscreensaver icoutils dpkg-dev desktop-file-utils lintian
-    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
+    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 nsis
 "
 if [ "$(id -u)" -eq 0 ]; then sudo=; else sudo=sudo; fi
 $sudo apt-get update -qq
