@@ -11,4 +11,10 @@ namespace platform {
 // started by (argv[0]), as the toolkit takes its name from it.
 QString executablePath();
 
+// The long form of the path of an existing file, with forward slashes: on
+// Windows "C:/PROGRA~1/KELVANE/MY_S~4ZN.SCR" gives
+// "C:/Program Files/Kelvane/My Saver.scr"; the path itself where it has no
+// other form or the file cannot be found.
+QString longPath(const QString &path);
+
 } // namespace platform

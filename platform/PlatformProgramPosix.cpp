@@ -9,4 +9,10 @@ QString executablePath()
     return QCoreApplication::arguments().value(0);
 }
 
+QString longPath(const QString &path)
+{
+    // POSIX file systems keep one name per file.
+    return path;
+}
+
 } // namespace platform

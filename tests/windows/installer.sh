@@ -32,8 +32,9 @@ diff "$WINEPREFIX/expected-files" "$WINEPREFIX/installed-files" || fail "the ins
 
 # The settings: Kelvane.scr started with /c.
 [ -f "$shortcut" ] || fail "no Start-menu entry \"Kelvane settings\""
-strings "$shortcut" | grep -qF 'C:\Program Files\Kelvane\Kelvane.scr' || fail "the Start-menu entry does not start Kelvane.scr"
-strings -el -n 2 "$shortcut" | grep -qx '/c' || fail "the Start-menu entry does not open the settings"
+link=$(strings "$shortcut"; strings -el -n 2 "$shortcut")
+echo "$link" | grep -qF 'C:\Program Files\Kelvane\Kelvane.scr' || fail "the Start-menu entry does not start Kelvane.scr"
+echo "$link" | grep -qx '/c' || fail "the Start-menu entry does not open the settings"
 
 values=$(query "$entry")
 echo "$values"
