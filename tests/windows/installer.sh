@@ -55,7 +55,7 @@ wine "$installed/Uninstall.exe" /S
 wineserver -w
 [ ! -e "$installed" ] || { echo "left behind:"; find "$installed"; exit 1; }
 [ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
-[ -z "$(query "$entry")" ] || fail "the uninstall entry is still there"
+! wine reg query "$entry" >/dev/null 2>&1 || fail "the uninstall entry is still there"
 query 'HKCU\Software\Kelvane' /v ManualClose | grep -qxF 'ManualClose|REG_SZ|true' \
     || fail "uninstalling took the user's setting"
 echo "installed, ran and uninstalled"
