@@ -4,8 +4,8 @@
 # stripped, with the uninstall entry and the Start-menu entry for the
 # settings; Kelvane.scr /s from there covers the screen with rain and ends on
 # a key with 0 (the end-to-end driver's own test); a silent uninstallation
-# takes all of it away again and leaves the user's setting alone. Runs
-# inside tests/with-wine.
+# takes all of it away again and leaves the user's setting alone; /D=
+# installs elsewhere. Runs inside tests/with-wine.
 #   installer.sh <version> <setup.exe> <Windows folder> <tst_winemodes driver>
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -58,4 +58,10 @@ wineserver -w
 ! wine reg query "$entry" >/dev/null 2>&1 || fail "the uninstall entry is still there"
 query 'HKCU\Software\Kelvane' /v ManualClose | grep -qxF 'ManualClose|REG_SZ|true' \
     || fail "uninstalling took the user's setting"
-echo "installed, ran and uninstalled"
+
+# Elsewhere, as /D= says.
+wine "$setup" /S '/D=C:\Apps\Kelvane'
+[ -f "$WINEPREFIX/drive_c/Apps/Kelvane/Kelvane.scr" ] || fail "/D= did not choose the folder"
+[ ! -e "$installed" ] || fail "/D= installed into Program Files too"
+query "$entry" | grep -qxF 'InstallLocation|REG_SZ|C:\Apps\Kelvane' || fail "the uninstall entry names another folder"
+echo "installed, ran, uninstalled and installed elsewhere"
