@@ -1,6 +1,9 @@
 #include "app/QtApplication.h"
 
+#include "platform/PlatformProgram.h"
 #include "platform/PlatformSettings.h"
+
+#include <QFileInfo>
 
 namespace {
 const QString manualCloseKey = QStringLiteral("ManualClose");
@@ -10,10 +13,12 @@ QtApplication::QtApplication(int &argc, char **argv)
     : QApplication(argc, argv)
     , m_manualClose(false)
 {
-    // Qt keeps every dot of the file name on Unix; the name is cut at the
-    // first one everywhere so that a renamed copy behaves the same on all
-    // platforms.
-    setApplicationName(applicationNameFor(applicationName()));
+    // Qt keeps every dot of the file name on Unix and takes the short 8.3
+    // form on Windows when the program was started by it; the name comes
+    // from the long form and is cut at the first dot everywhere, so that a
+    // renamed copy behaves the same however it was started.
+    const QString executable = QFileInfo(platform::executablePath()).fileName();
+    setApplicationName(applicationNameFor(executable.isEmpty() ? applicationName() : executable));
     m_logFilePath = platform::logLocation(applicationName());
     m_settingsLocation = platform::settingsLocation(applicationName());
     setObjectName(QStringLiteral("QtApplication"));

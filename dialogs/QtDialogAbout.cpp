@@ -44,7 +44,7 @@ QtDialogAbout::QtDialogAbout(QWidget *parent)
         this);
     QLabel *processors = new QLabel(QtSystemInformation::logicalProcessors(m_locale), this);
     QLabel *memory = new QLabel(QtSystemInformation::memorySize(), this);
-    QLabel *system = new QLabel(QSysInfo::prettyProductName(), this);
+    QLabel *system = new QLabel(QtSystemInformation::systemName(), this);
     QLabel *language = new QLabel(QtSystemInformation::languageStandard(), this);
 
     QtFrameSeparator *separatorQuotation = new QtFrameSeparator(this);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QLocale>
+#include <QOperatingSystemVersion>
 #include <QStringList>
 #include <QSysInfo>
 #include <QThread>
@@ -65,6 +66,12 @@ QString QtSystemInformation::logicalProcessors(const QLocale &locale)
     return countText(QThread::idealThreadCount(), locale);
 }
 
+QString QtSystemInformation::systemName()
+{
+    // On Windows the micro version is the build number.
+    return systemText(QSysInfo::prettyProductName(), QOperatingSystemVersion::current().microVersion());
+}
+
 QString QtSystemInformation::brandText(const QByteArray &brand)
 {
     // Some processors pad their brand text with leading blanks.
@@ -107,6 +114,17 @@ QString QtSystemInformation::machineIdText(const QByteArray &id)
 QString QtSystemInformation::countText(int count, const QLocale &locale)
 {
     return locale.toString(qlonglong(count));
+}
+
+QString QtSystemInformation::systemText(const QString &productName, int buildNumber)
+{
+    // Windows 11 kept the version 10.0; only its build tells it apart. The
+    // toolkit names servers "Windows Server ...", so they never match.
+    const QString ten = QStringLiteral("Windows 10");
+    const bool namedTen = productName == ten || productName.startsWith(ten + QLatin1Char(' '));
+    if (!namedTen || buildNumber < 22000)
+        return productName;
+    return QStringLiteral("Windows 11") + productName.mid(ten.size());
 }
 
 QString QtSystemInformation::languageStandardText(long version)

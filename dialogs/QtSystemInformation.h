@@ -21,6 +21,7 @@ public:
     static QString languageStandard();
     static QString machineId();
     static QString logicalProcessors(const QLocale &locale);
+    static QString systemName();
 
     // Brand text up to its first zero byte, decoded as UTF-8 and trimmed.
     static QString brandText(const QByteArray &brand);
@@ -38,6 +39,9 @@ public:
     static QString machineIdText(const QByteArray &id);
     // A count with the locale's digit grouping.
     static QString countText(int count, const QLocale &locale);
+    // The toolkit's product name of the system, with "Windows 10" made
+    // "Windows 11" from build 22000 on, which Qt 5.15 still calls Windows 10.
+    static QString systemText(const QString &productName, int buildNumber);
     // "ISO C++17" from the value of __cplusplus.
     static QString languageStandardText(long version);
 

@@ -13,9 +13,10 @@ QString settingsLocation(const QString &applicationName);
 // checked against any directory.
 QString settingsFile(const QString &configDirectory, const QString &applicationName);
 
-// Where the program's diagnostic log goes: beside the executable on Windows;
-// elsewhere in the user's state directory, as an installed program's own
-// directory is not the user's to write.
+// Where the program's diagnostic log goes: on Windows beside the executable
+// when the user may write there, else in <name> of the user's local
+// application data; elsewhere in the user's state directory, as an
+// installed program's own directory is not the user's to write.
 QString logLocation(const QString &applicationName);
 
 // The user's state directory by the XDG base-directory rules: stateHome (the
@@ -23,9 +24,9 @@ QString logLocation(const QString &applicationName);
 // home/.local/state; pure, so it can be checked against any values.
 QString stateDirectory(const QString &stateHome, const QString &home);
 
-// Makes the directory that logFile goes into when it is missing, open to the
-// user alone. Called just before the log is written, so nothing is made
-// until there is a failure to report.
+// Makes the directory that logFile goes into when it is missing (on POSIX
+// open to the user alone). Called just before the log is written, so
+// nothing is made until there is a failure to report.
 void prepareLogDirectory(const QString &logFile);
 
 // A flag of the settings at location, or defaultValue when it is not there

@@ -1,9 +1,15 @@
 #include "platform/PlatformSettings.h"
 
-#include <QCoreApplication>
+#include "platform/PlatformProgram.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <windows.h>
+
+#include <vector>
 
 namespace platform {
 
@@ -36,15 +42,60 @@ QString settingsLocation(const QString &applicationName)
     return QStringLiteral("HKEY_CURRENT_USER\\Software\\%1").arg(applicationName);
 }
 
-QString logLocation(const QString &applicationName)
+namespace {
+
+// Whether this user may create files in directory, as its access rights say.
+// Asked of the rights rather than found out by writing, so that nothing is
+// left behind; anything that cannot be asked counts as no.
+bool userMayAddFilesTo(const QString &directory)
 {
-    // One pass of arg(): a "%1" inside the directory is not expanded again.
-    return QStringLiteral("%1/%2.log").arg(QCoreApplication::applicationDirPath(), applicationName);
+    const std::wstring path = QDir::toNativeSeparators(directory).toStdWString();
+    const SECURITY_INFORMATION parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    GetFileSecurityW(path.c_str(), parts, nullptr, 0, &size);
+    std::vector<BYTE> descriptor(size);
+    if (size == 0 || !GetFileSecurityW(path.c_str(), parts, descriptor.data(), size, &size))
+        return false;
+    // AccessCheck asks with an impersonation token.
+    HANDLE processToken = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &processToken))
+        return false;
+    HANDLE token = nullptr;
+    const BOOL duplicated = DuplicateToken(processToken, SecurityImpersonation, &token);
+    CloseHandle(processToken);
+    if (!duplicated)
+        return false;
+    GENERIC_MAPPING mapping = { FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS };
+    PRIVILEGE_SET privileges = {};
+    DWORD privilegesSize = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    const BOOL checked = AccessCheck(descriptor.data(), token, FILE_ADD_FILE, &mapping, &privileges, &privilegesSize,
+                                     &granted, &allowed);
+    CloseHandle(token);
+    return checked && allowed;
 }
 
-void prepareLogDirectory(const QString &)
+} // namespace
+
+QString logLocation(const QString &applicationName)
 {
-    // The executable's directory is there.
+    const QString executableDirectory = QFileInfo(executablePath()).absolutePath();
+    // An installed copy under Program Files gives a normal user no right to
+    // write beside it; the log then goes to the user's local application data.
+    const QString directory =
+        userMayAddFilesTo(executableDirectory)
+            ? executableDirectory
+            : QStringLiteral("%1/%2").arg(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                                          applicationName);
+    // One pass of arg(): a "%1" inside the directory is not expanded again.
+    return QStringLiteral("%1/%2.log").arg(directory, applicationName);
+}
+
+void prepareLogDirectory(const QString &logFile)
+{
+    QDir().mkpath(QFileInfo(logFile).absolutePath());
 }
 
 bool readFlag(const QString &location, const QString &key, bool defaultValue)

@@ -19,7 +19,7 @@ test_packages="
     clang libclang-rt-14-dev
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy valgrind
     xscreensaver icoutils dpkg-dev desktop-file-utils lintian
-    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
+    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 nsis
 "
 case "${1:-}" in
     --test) packages="$packages $test_packages" ;;

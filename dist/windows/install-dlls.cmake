@@ -4,6 +4,7 @@
 #   dll_users        programs and plugins, as installed
 #   dll_directories  where the DLLs to ship lie (the toolkit's, the compiler's)
 #   dll_destination  the folder beside the program
+#   dll_strip        the strip program of the toolchain
 # CMake's resolver lower-cases the names that a PE file imports and then
 # misses "Qt5Core.dll" on a case-sensitive file system, so it only reads the
 # names here, and they are looked up without regard to case, the folders in
@@ -37,3 +38,20 @@ while(scan)
 endwhile()
 
 file(INSTALL ${shipped} DESTINATION "${dll_destination}")
+
+# The toolkit's and the compiler's DLLs come with their debug sections
+# (libstdc++-6.dll is 23.7 MB with them, 4.2 MB without); what goes to the
+# user, the plugins included, is stripped.
+set(installed_dlls)
+foreach(dll IN LISTS shipped)
+    get_filename_component(name "${dll}" NAME)
+    list(APPEND installed_dlls "${dll_destination}/${name}")
+endforeach()
+foreach(user IN LISTS dll_users)
+    if(user MATCHES "\\.dll$")
+        list(APPEND installed_dlls "${user}")
+    endif()
+endforeach()
+foreach(dll IN LISTS installed_dlls)
+    execute_process(COMMAND "${dll_strip}" --strip-unneeded "${dll}" COMMAND_ERROR_IS_FATAL ANY)
+endforeach()

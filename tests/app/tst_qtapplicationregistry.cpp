@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <sddl.h>
+
 // Runs copies of the probe program under chosen names and checks what they
 // read from and write to the registry, asked through Win32 itself. Every run
 // has a Wine prefix of its own, so the keys start absent.
@@ -20,6 +22,8 @@ private slots:
     void renamedCopyMovesSettingsAndLog();
     void foreignValueGivesFalse_data();
     void foreignValueGivesFalse();
+    void shortNameStartUsesTheLongName();
+    void readOnlyFolderLogsToLocalAppData();
 
 private:
     struct Run {
@@ -31,6 +35,7 @@ private:
     static Run run(const QString &program, const QStringList &arguments = {});
     static QString settingsKey(const QString &name);
     static Registry::Value stored(const QString &name);
+    static bool setFolderAccess(const QString &folder, const wchar_t *descriptor);
 
     QTemporaryDir m_dir;
     QStringList m_names;
@@ -157,6 +162,58 @@ void tst_QtApplicationRegistry::foreignValueGivesFalse()
     const Run result = run(probe);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.manualClose, false);
+}
+
+// The screensaver host keeps the current screensaver's path in its short
+// 8.3 form and starts it by that path when the machine goes idle.
+void tst_QtApplicationRegistry::shortNameStartUsesTheLongName()
+{
+    const QString probe = probeCopy(QStringLiteral("My Saver.scr"));
+    wchar_t shortPath[MAX_PATH] = {};
+    const DWORD length =
+        GetShortPathNameW(QDir::toNativeSeparators(probe).toStdWString().c_str(), shortPath, MAX_PATH);
+    QVERIFY(length > 0 && length < MAX_PATH);
+    const QString shortProgram = QString::fromWCharArray(shortPath, int(length));
+    const QString shortName = QFileInfo(shortProgram).completeBaseName();
+    qInfo("started as %s", qPrintable(shortProgram));
+    QVERIFY2(shortName != QLatin1String("My Saver"), "the file system gives the copy a short name of its own");
+    m_names << shortName;
+
+    const Run result = run(shortProgram, { "save", "1" });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.logFilePath, QFileInfo(probe).absolutePath() + QStringLiteral("/My Saver.log"));
+    QCOMPARE(stored(QStringLiteral("My Saver")).text, QStringLiteral("true"));
+    QVERIFY(!Registry::keyExists(settingsKey(shortName)));
+    QCOMPARE(run(shortProgram).manualClose, true);
+}
+
+bool tst_QtApplicationRegistry::setFolderAccess(const QString &folder, const wchar_t *descriptor)
+{
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor, SDDL_REVISION_1, &security, nullptr))
+        return false;
+    const BOOL set = SetFileSecurityW(QDir::toNativeSeparators(folder).toStdWString().c_str(),
+                                      DACL_SECURITY_INFORMATION, security);
+    LocalFree(security);
+    return set;
+}
+
+// A copy that its user may not write beside, as one installed in Program Files.
+void tst_QtApplicationRegistry::readOnlyFolderLogsToLocalAppData()
+{
+    const QString probe = probeCopy(QStringLiteral("Kelvane.scr"));
+    const QString folder = QFileInfo(probe).absolutePath();
+    // Reading and running for everyone, and no more.
+    QVERIFY(setFolderAccess(folder, L"D:P(A;OICI;FRFX;;;WD)"));
+    const Run result = run(probe);
+    QVERIFY(setFolderAccess(folder, L"D:P(A;OICI;FA;;;WD)"));
+
+    QCOMPARE(result.exitCode, 0);
+    const QString localAppData = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+    QVERIFY(!localAppData.isEmpty());
+    QCOMPARE(result.logFilePath, localAppData + QStringLiteral("/Kelvane/Kelvane.log"));
+    // Nothing is made before there is a failure to log.
+    QVERIFY(!QFileInfo::exists(localAppData + QStringLiteral("/Kelvane")));
 }
 
 QTEST_GUILESS_MAIN(tst_QtApplicationRegistry)

@@ -40,6 +40,8 @@ void tst_QtCommandLine::mode_data()
     row("none", {}, Mode::Settings, 0);
     row("empty argument", { "" }, Mode::Settings, 0);
     row("/p abc", { "/p", "abc" }, Mode::Preview, 0);
+    // Real hosts pass handles with bit 31 set; they widen without sign extension.
+    row("/p bit 31 set", { "/p", "2147483649" }, Mode::Preview, 2147483649u);
     row("/p 4294967295", { "/p", "4294967295" }, Mode::Preview, 4294967295u);
     row("/p 4294967296", { "/p", "4294967296" }, Mode::Preview, 0);
     row("/p -1", { "/p", "-1" }, Mode::Preview, 0);

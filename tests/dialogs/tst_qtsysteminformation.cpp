@@ -24,6 +24,8 @@ private slots:
     void countText();
     void languageStandardText_data();
     void languageStandardText();
+    void systemText_data();
+    void systemText();
     void probesOnThisMachine();
 };
 
@@ -190,6 +192,36 @@ void tst_QtSystemInformation::languageStandardText()
     QFETCH(long, version);
     QFETCH(QString, text);
     QCOMPARE(QtSystemInformation::languageStandardText(version), text);
+}
+
+// Product names as Qt 5.15 gives them on each system, with the build number.
+void tst_QtSystemInformation::systemText_data()
+{
+    QTest::addColumn<QString>("productName");
+    QTest::addColumn<int>("build");
+    QTest::addColumn<QString>("text");
+    const QString sevenSp1 = QStringLiteral("Windows 7 Version 6.1 (Build 7601: Service Pack 1)");
+    QTest::newRow("7") << sevenSp1 << 7601 << sevenSp1;
+    QTest::newRow("8.1") << "Windows 8.1 Version 6.3 (Build 9600)" << 9600 << "Windows 8.1 Version 6.3 (Build 9600)";
+    QTest::newRow("10 22H2") << "Windows 10 Version 2009" << 19045 << "Windows 10 Version 2009";
+    QTest::newRow("10 without release") << "Windows 10" << 10240 << "Windows 10";
+    QTest::newRow("11 21H2") << "Windows 10 Version 2009" << 22000 << "Windows 11 Version 2009";
+    QTest::newRow("11 23H2") << "Windows 10 Version 2009" << 22631 << "Windows 11 Version 2009";
+    QTest::newRow("11 24H2") << "Windows 10 Version 2009" << 26100 << "Windows 11 Version 2009";
+    QTest::newRow("11 without release") << "Windows 10" << 22631 << "Windows 11";
+    QTest::newRow("Server 2016") << "Windows Server 2016 Version 1607" << 14393 << "Windows Server 2016 Version 1607";
+    QTest::newRow("Server 2022") << "Windows Server 2019 Version 2009" << 20348 << "Windows Server 2019 Version 2009";
+    QTest::newRow("Server 2025") << "Windows Server 2019 Version 2009" << 26100 << "Windows Server 2019 Version 2009";
+    QTest::newRow("Linux") << "Debian GNU/Linux 12 (bookworm)" << -1 << "Debian GNU/Linux 12 (bookworm)";
+    QTest::newRow("not Windows 10") << "Windows 100" << 22631 << "Windows 100";
+}
+
+void tst_QtSystemInformation::systemText()
+{
+    QFETCH(QString, productName);
+    QFETCH(int, build);
+    QFETCH(QString, text);
+    QCOMPARE(QtSystemInformation::systemText(productName, build), text);
 }
 
 void tst_QtSystemInformation::probesOnThisMachine()
