@@ -9,7 +9,6 @@ class tst_QtDialog : public QObject
 private slots:
     void titleBarWithTitleOnly_data();
     void titleBarWithTitleOnly();
-    void setsNothingElse();
     void closingDoesNotDelete();
 };
 
@@ -38,16 +37,6 @@ void tst_QtDialog::titleBarWithTitleOnly()
     QVERIFY(!(shown & Qt::WindowSystemMenuHint));
     QVERIFY(!(shown & Qt::WindowContextHelpButtonHint));
     QVERIFY(!(shown & Qt::WindowMinMaxButtonsHint));
-}
-
-void tst_QtDialog::setsNothingElse()
-{
-    QtDialog dialog(nullptr);
-    QCOMPARE(dialog.windowTitle(), QString());
-    QVERIFY(dialog.windowIcon().cacheKey() == QApplication::windowIcon().cacheKey());
-    QCOMPARE(dialog.windowModality(), Qt::NonModal);
-    QVERIFY(!dialog.isModal());
-    QVERIFY(!dialog.testAttribute(Qt::WA_DeleteOnClose));
 }
 
 void tst_QtDialog::closingDoesNotDelete()

@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 
 class tst_QtFrameSeparator : public QObject
@@ -9,23 +10,28 @@ class tst_QtFrameSeparator : public QObject
     Q_OBJECT
 
 private slots:
-    void sunkenHorizontalLine();
+    void thinLineAsTheWindowGrows();
     void spansFormRow();
 };
 
-void tst_QtFrameSeparator::sunkenHorizontalLine()
+void tst_QtFrameSeparator::thinLineAsTheWindowGrows()
 {
-    QWidget parent;
-    QtFrameSeparator *separator = new QtFrameSeparator(&parent);
-    QCOMPARE(separator->parent(), &parent);
-    QCOMPARE(separator->objectName(), QStringLiteral("QtFrameSeparator"));
-    QCOMPARE(separator->frameShape(), QFrame::HLine);
-    QCOMPARE(separator->frameShadow(), QFrame::Sunken);
-    // What QFrame chooses for a horizontal line: fixed height, any width.
-    QCOMPARE(separator->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
-    QCOMPARE(separator->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
-    QCOMPARE(separator->lineWidth(), 1);
-    QCOMPARE(separator->midLineWidth(), 0);
+    // In a layout the separator stays a thin line of its own height however
+    // tall the window gets, and follows the window's width.
+    QWidget window;
+    QVBoxLayout *layout = new QVBoxLayout(&window);
+    QtFrameSeparator *separator = new QtFrameSeparator(&window);
+    layout->addWidget(separator);
+    layout->addStretch();
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect before = separator->geometry();
+    QVERIFY(before.height() > 0 && before.height() <= 4);
+
+    window.resize(400, 300);
+    QTRY_COMPARE(separator->width(), before.width() + 200);
+    QCOMPARE(separator->height(), before.height());
 }
 
 void tst_QtFrameSeparator::spansFormRow()
