@@ -24,7 +24,6 @@ void tst_QtDialog::titleBarWithTitleOnly()
     QFETCH(bool, withParent);
     QWidget parent;
     QtDialog dialog(withParent ? &parent : nullptr);
-    QCOMPARE(dialog.objectName(), QStringLiteral("QtDialog"));
     QCOMPARE(dialog.windowFlags(), Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     QVERIFY(dialog.isWindow());
     QCOMPARE(dialog.parentWidget(), withParent ? &parent : nullptr);

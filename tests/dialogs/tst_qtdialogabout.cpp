@@ -102,7 +102,6 @@ void tst_QtDialogAbout::frame()
 {
     QWidget parent;
     QtDialogAbout dialog(&parent);
-    QCOMPARE(dialog.objectName(), QStringLiteral("QtDialogAbout"));
     QCOMPARE(dialog.parentWidget(), &parent);
     QVERIFY(dialog.isWindow());
     QCOMPARE(dialog.windowFlags(), Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);

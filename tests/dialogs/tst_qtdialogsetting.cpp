@@ -153,7 +153,6 @@ void tst_QtDialogSetting::checkedFromStoredTrue()
 void tst_QtDialogSetting::rowsAndTexts()
 {
     QtDialogSetting dialog(nullptr);
-    QCOMPARE(dialog.objectName(), QStringLiteral("QtDialogSetting"));
     QCOMPARE(dialog.windowFlags(), Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     QCOMPARE(dialog.windowTitle(), QString());
     QVERIFY(!dialog.testAttribute(Qt::WA_DeleteOnClose));

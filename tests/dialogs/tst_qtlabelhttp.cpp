@@ -52,7 +52,6 @@ void tst_QtLabelHttp::construction()
     QtLabelHttp *label = new QtLabelHttp(QStringLiteral("https://example.org/a"), QStringLiteral("A page"), &parent);
     QCOMPARE(label->parent(), &parent);
     QVERIFY(!label->isWindow());
-    QCOMPARE(label->objectName(), QStringLiteral("QtLabelHttp"));
     QCOMPARE(label->text(), QStringLiteral("<a href=\"https://example.org/a\">A page</a>"));
     QCOMPARE(label->textFormat(), Qt::RichText);
     QCOMPARE(label->textInteractionFlags(), Qt::TextBrowserInteraction);

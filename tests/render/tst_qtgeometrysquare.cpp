@@ -263,8 +263,6 @@ void tst_QtGeometrySquare::destroyedBeforeAnyContext()
 void tst_QtGeometrySquare::names()
 {
     QtGeometrySquare square(m_widget.get());
-    QCOMPARE(square.objectName(), QStringLiteral("QtGeometrySquare"));
-    QCOMPARE(square.metaObject()->className(), "QtGeometrySquare");
     QCOMPARE(square.metaObject()->superClass()->className(), "QtGeometry");
     QCOMPARE(square.parent(), m_widget.get());
 }

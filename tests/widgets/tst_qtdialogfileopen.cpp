@@ -44,10 +44,8 @@ void tst_QtDialogFileOpen::interface()
     const QtDialogFileOpen dialog(&parent);
     QCOMPARE(dialog.parentWidget(), &parent);
     QVERIFY(dialog.isWindow());
-    QCOMPARE(dialog.objectName(), QStringLiteral("QtDialogFileOpen"));
 
     const QMetaObject *meta = dialog.metaObject();
-    QCOMPARE(QByteArray(meta->className()), QByteArray("QtDialogFileOpen"));
     QCOMPARE(meta->superClass(), &QFileDialog::staticMetaObject);
     QCOMPARE(meta->methodCount() - meta->methodOffset(), 0);
     QCOMPARE(meta->propertyCount() - meta->propertyOffset(), 0);

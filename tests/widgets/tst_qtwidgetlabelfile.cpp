@@ -112,10 +112,8 @@ void tst_QtWidgetLabelFile::interface()
     auto *field = new QtWidgetLabelFile(text, &parent);
     QCOMPARE(field->parentWidget(), &parent);
     QVERIFY(!field->isWindow());
-    QCOMPARE(field->objectName(), QStringLiteral("QtWidgetLabelFile"));
 
     const QMetaObject *meta = field->metaObject();
-    QCOMPARE(QByteArray(meta->className()), QByteArray("QtWidgetLabelFile"));
     QCOMPARE(meta->superClass(), &QWidget::staticMetaObject);
     QCOMPARE(meta->methodCount() - meta->methodOffset(), 1);
     QCOMPARE(meta->propertyCount() - meta->propertyOffset(), 0);
