@@ -10,7 +10,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QtTest>
+
+#include <algorithm>
 
 #ifndef Q_OS_WIN
 #include <sched.h>
@@ -23,8 +26,7 @@ class tst_QtDialogAbout : public QObject
 private slots:
     void cleanup();
     void frame();
-    void fourteenRows();
-    void factLabels();
+    void linesAsShown();
 #ifndef Q_OS_WIN
     void factValues();
 #endif
@@ -38,6 +40,7 @@ private slots:
     void fixedSize();
 
 private:
+    static QStringList shownLines(QtDialogAbout &dialog);
     static QWidget *row(QtDialogAbout &dialog, int row);
     static QString value(QtDialogAbout &dialog, int row);
     static QPushButton *logoButton(QtDialogAbout &dialog);
@@ -109,43 +112,68 @@ void tst_QtDialogAbout::frame()
     QVERIFY(!dialog.testAttribute(Qt::WA_DeleteOnClose));
 }
 
-void tst_QtDialogAbout::fourteenRows()
+// The dialog as a reader sees it, line by line from the top: each line's
+// texts from left to right, a separator as "--", the buttons by their texts
+// without mnemonics.
+QStringList tst_QtDialogAbout::shownLines(QtDialogAbout &dialog)
 {
-    QtDialogAbout dialog(nullptr);
-    QFormLayout *form = qobject_cast<QFormLayout *>(dialog.layout());
-    QVERIFY(form);
-    QCOMPARE(form->rowCount(), 14);
-    for (int i = 0; i < form->rowCount(); ++i) {
-        const bool labelled = i >= 4 && i <= 10;
-        QCOMPARE(form->itemAt(i, QFormLayout::SpanningRole) == nullptr, labelled);
-        QCOMPARE(form->itemAt(i, QFormLayout::LabelRole) != nullptr, labelled);
-        QVERIFY(row(dialog, i));
-        QCOMPARE(row(dialog, i)->parentWidget(), &dialog);
+    QList<QWidget *> widgets;
+    for (QWidget *widget : dialog.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (widget->isVisible())
+            widgets.append(widget);
     }
-    QVERIFY(qobject_cast<QtLabelHttp *>(row(dialog, 0)));
-    QCOMPARE(row(dialog, 1)->metaObject(), &QLabel::staticMetaObject);
-    QVERIFY(qobject_cast<QtLabelHttp *>(row(dialog, 2)));
-    QVERIFY(qobject_cast<QtFrameSeparator *>(row(dialog, 3)));
-    for (int i = 4; i <= 10; ++i)
-        QCOMPARE(row(dialog, i)->metaObject(), &QLabel::staticMetaObject);
-    QVERIFY(qobject_cast<QtFrameSeparator *>(row(dialog, 11)));
-    QVERIFY(qobject_cast<QtLabelHttp *>(row(dialog, 12)));
-    QDialogButtonBox *buttonBox = qobject_cast<QDialogButtonBox *>(row(dialog, 13));
-    QVERIFY(buttonBox);
-    QCOMPARE(buttonBox->orientation(), Qt::Horizontal);
-    QCOMPARE(buttonBox->buttons().size(), 2);
+    std::sort(widgets.begin(), widgets.end(), [](const QWidget *a, const QWidget *b) {
+        const QPoint p = a->geometry().center(), q = b->geometry().center();
+        return p.y() != q.y() ? p.y() < q.y() : p.x() < q.x();
+    });
+    QStringList lines;
+    int lineBottom = -1;
+    for (const QWidget *widget : qAsConst(widgets)) {
+        QString text;
+        if (qobject_cast<const QtFrameSeparator *>(widget)) {
+            text = QStringLiteral("--");
+        } else if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+            QTextDocument document;
+            document.setHtml(label->text());
+            text = label->textFormat() == Qt::PlainText ? label->text() : document.toPlainText();
+        } else if (const auto *buttons = qobject_cast<const QDialogButtonBox *>(widget)) {
+            QStringList texts;
+            for (const QAbstractButton *button : buttons->buttons())
+                texts.append(button->text().isEmpty() ? QStringLiteral("[icon]") : QString(button->text()).remove(QLatin1Char('&')));
+            std::sort(texts.begin(), texts.end());
+            text = texts.join(QLatin1Char(' '));
+        }
+        // A widget whose centre lies within the current line continues it.
+        if (!lines.isEmpty() && widget->geometry().center().y() <= lineBottom)
+            lines.last() += QLatin1Char('|') + text;
+        else
+            lines.append(text);
+        lineBottom = qMax(lineBottom, widget->geometry().bottom());
+    }
+    return lines;
 }
 
-void tst_QtDialogAbout::factLabels()
+void tst_QtDialogAbout::linesAsShown()
 {
     QtDialogAbout dialog(nullptr);
-    QFormLayout *form = qobject_cast<QFormLayout *>(dialog.layout());
-    const QStringList expected = { "Host name:", "Machine ID:", "CPU:", "Logical processors:", "RAM:",
-                                   "System:", "Compiled with " };
-    QStringList labels;
-    for (int i = 4; i <= 10; ++i)
-        labels.append(qobject_cast<QLabel *>(form->itemAt(i, QFormLayout::LabelRole)->widget())->text());
-    QCOMPARE(labels, expected);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QStringList lines = shownLines(dialog);
+    const QStringList factLabels = { "Host name:", "Machine ID:", "CPU:", "Logical processors:", "RAM:",
+                                     "System:", "Compiled with " };
+    QCOMPARE(lines.size(), 14);
+    QCOMPARE(lines.at(0), QStringLiteral("Written by the Kelvane developers"));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("Build on ")), qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(2), QStringLiteral("Based on the Kelvane rain shader"));
+    QCOMPARE(lines.at(3), QStringLiteral("--"));
+    // Each fact: its label on the left, the value beside it, in this order.
+    for (int i = 0; i < factLabels.size(); ++i) {
+        QCOMPARE(lines.at(4 + i).section(QLatin1Char('|'), 0, 0), factLabels.at(i));
+        QVERIFY2(!lines.at(4 + i).section(QLatin1Char('|'), 1).trimmed().isEmpty(), qPrintable(lines.at(4 + i)));
+    }
+    QCOMPARE(lines.at(11), QStringLiteral("--"));
+    QCOMPARE(lines.at(12), QStringLiteral("\"Every storm begins with a single drop.\" (The Narrator)"));
+    QCOMPARE(lines.at(13), QStringLiteral("Close [icon]"));
 }
 
 #ifndef Q_OS_WIN
