@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QSet>
 #include <QTemporaryFile>
 
 #include <csignal>

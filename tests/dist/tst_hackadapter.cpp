@@ -29,6 +29,7 @@ private slots:
     void printsItsUsage();
     void saysWhenNoDisplayOpens_data();
     void saysWhenNoDisplayOpens();
+    void saysWhenTheProgramCannotStart();
 
 private:
     void start(const QStringList &arguments, const QString &environmentWindow = QString(),
@@ -348,6 +349,28 @@ void tst_HackAdapter::saysWhenNoDisplayOpens()
     QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_hack->exitCode(), 2);
     QCOMPARE(QString::fromLocal8Bit(m_hack->readAllStandardError()), message);
+}
+
+// The adapter alone, with no kelvane beside it or on the PATH.
+void tst_HackAdapter::saysWhenTheProgramCannotStart()
+{
+    const QTemporaryDir directory;
+    const QString alone = directory.filePath(QStringLiteral("kelvane-hack"));
+    QVERIFY(QFile::copy(m_program, alone));
+    const xcb_window_t window = m_client->createWindow(QRect(0, 0, 64, 48), 0xff00ff);
+    m_windows.append(window);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+    environment.insert(QStringLiteral("PATH"), directory.filePath(QStringLiteral("nothing")));
+    m_hack.reset(new QProcess);
+    m_hack->setProcessEnvironment(environment);
+    m_hack->start(alone, { "--window-id", QString::number(window) });
+    QVERIFY(m_hack->waitForFinished(TimeLimit::end()));
+    QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_hack->exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(m_hack->readAllStandardError());
+    QCOMPARE(error.count(QLatin1Char('\n')), 1);
+    QVERIFY2(error.startsWith(QLatin1String("kelvane-hack: cannot start kelvane: ")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_HackAdapter)
