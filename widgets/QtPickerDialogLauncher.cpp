@@ -52,7 +52,7 @@ bool QtPickerDialogLauncher::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     const auto *widget = qobject_cast<const QWidget *>(watched);
-    if (!widget || (widget != m_dialog && !m_dialog->isAncestorOf(widget)))
+    if (!widget || !m_dialog || (widget != m_dialog && !m_dialog->isAncestorOf(widget)))
         return false;
     return belongsToOpeningGesture(static_cast<const QMouseEvent *>(event));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -33,7 +34,8 @@ private:
     QtPickerDialogLauncher(QDialog *dialog, unsigned long openingPressTime);
     bool belongsToOpeningGesture(const QMouseEvent *event);
 
-    QDialog *m_dialog;
+    // The dialog may go with its owner while it runs.
+    QPointer<QDialog> m_dialog;
     unsigned long m_openingPressTime;
     bool m_inGesture;
 };
