@@ -120,14 +120,16 @@ QString QtHackCommandLine::usage(const QString &settingsLocation, const QString 
                "and ends when that window is destroyed or on SIGTERM.\n"
                "\n"
                "  --root          draw into the window that XSCREENSAVER_WINDOW names, or\n"
-               "                  into the root window when the variable is not set\n"
+               "                  on the desktop below every other window when it is not set\n"
                "  --window-id ID  draw into the window ID, decimal or 0x hexadecimal\n"
                "  --help          print this text and exit\n"
                "\n"
                "Options may start with - or --. Accepted and ignored, as daemons pass them:\n"
                "  %1\n"
                "\n"
-               "Settings: %2 (change them with kelvane)\n"
+               "No setting applies here. The one setting of kelvane, manual close, is for\n"
+               "its own full-screen saver only; the daemon decides when this one ends.\n"
+               "kelvane keeps it in %2\n"
                "Log of a shader that could not be built: %3\n")
         .arg(ignored.join(QStringLiteral(", ")), settingsLocation, logLocation);
 }

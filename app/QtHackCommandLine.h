@@ -27,7 +27,8 @@ public:
     // A window id in decimal or with a 0x prefix in hexadecimal; false for
     // anything else, for 0 and for ids beyond 32 bits.
     static bool parseWindowId(const QString &text, quint32 *window);
-    // What --help prints: the options honoured and ignored, and where the
-    // settings and the log of the program that draws are kept.
+    // What --help prints: the options honoured and ignored, that the
+    // setting of the program that draws does not apply, and where its log is
+    // kept.
     static QString usage(const QString &settingsLocation, const QString &logLocation);
 };

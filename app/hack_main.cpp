@@ -59,10 +59,15 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    const platform::NativeWindow window = result.target == QtHackCommandLine::Target::Root
-        ? platform::desktopWindow()
-        : result.window;
-    if (window == 0 || platform::HostWindow(window).clientSize().width == 0)
+    // The root window is there on every display that can be opened.
+    const platform::NativeWindow desktop = platform::desktopWindow();
+    if (desktop == 0)
+        return fail(qEnvironmentVariableIsEmpty("DISPLAY")
+                        ? QStringLiteral("no display to draw on: DISPLAY is not set")
+                        : QStringLiteral("cannot open display '%1'").arg(qEnvironmentVariable("DISPLAY")));
+    const platform::NativeWindow window =
+        result.target == QtHackCommandLine::Target::Root ? desktop : result.window;
+    if (platform::HostWindow(window).clientSize().width == 0)
         return fail(QStringLiteral("no window 0x%1 on display '%2'")
                         .arg(quint64(window), 0, 16)
                         .arg(qEnvironmentVariable("DISPLAY")));

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QVariant;
+
 namespace platform {
 
 // The location that QSettings in NativeFormat takes for the settings of an
@@ -28,6 +30,13 @@ QString stateDirectory(const QString &stateHome, const QString &home);
 // open to the user alone). Called just before the log is written, so
 // nothing is made until there is a failure to report.
 void prepareLogDirectory(const QString &logFile);
+
+// A stored value read as a flag. A flag that locks out keyboard and mouse
+// turns on only when it says so plainly: text "true" or "1" in any case, or
+// a number other than 0 (the registry's own form). Text "false" or "0" and a
+// number 0 are false; anything else is defaultValue. Pure, so every stored
+// form can be checked.
+bool flagFromValue(const QVariant &value, bool defaultValue);
 
 // A flag of the settings at location, or defaultValue when it is not there
 // or the location holds something that is no settings store.

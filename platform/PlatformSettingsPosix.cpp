@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -47,13 +49,55 @@ bool isWhole(const QString &path, const QString &key, bool value, const QStringL
     if (!settings.contains(key) || settings.value(key).toBool() != value)
         return false;
     // Compared as listed: contains() does not find every key that a
-    // malformed file yields.
+    // malformed file yields. A set, as a file may hold many keys.
     const QStringList keys = settings.allKeys();
+    const QSet<QString> keysAfter(keys.cbegin(), keys.cend());
     for (const QString &before : keysBefore) {
-        if (!keys.contains(before))
+        if (!keysAfter.contains(before))
             return false;
     }
     return true;
+}
+
+// The requests to end the program that a save holds back.
+const int terminationSignals[] = { SIGTERM, SIGINT, SIGHUP };
+constexpr int terminationSignalCount = int(sizeof terminationSignals / sizeof terminationSignals[0]);
+
+volatile std::sig_atomic_t heldSignal = 0;
+
+extern "C" void holdSignal(int signalNumber)
+{
+    heldSignal = signalNumber;
+}
+
+struct HeldSignals
+{
+    struct sigaction previous[terminationSignalCount];
+};
+
+// A request to end the program that came in the middle of a save would
+// leave the kept copy of the old file behind, or the store half replaced.
+// It is held until the save is over, which takes time in proportion to the
+// file, and then given to whatever handled it before.
+HeldSignals holdTerminationRequests()
+{
+    HeldSignals held = {};
+    heldSignal = 0;
+    struct sigaction action = {};
+    action.sa_handler = holdSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < terminationSignalCount; ++i)
+        ::sigaction(terminationSignals[i], &action, &held.previous[i]);
+    return held;
+}
+
+void releaseTerminationRequests(const HeldSignals &held)
+{
+    for (int i = 0; i < terminationSignalCount; ++i)
+        ::sigaction(terminationSignals[i], &held.previous[i], nullptr);
+    if (heldSignal != 0)
+        std::raise(heldSignal);
 }
 
 void setFlag(const QString &location, const QString &key, bool value)
@@ -92,14 +136,13 @@ bool readFlag(const QString &location, const QString &key, bool defaultValue)
     if (!isUsableFile(QFileInfo(location)))
         return defaultValue;
     const QSettings settings(location, QSettings::NativeFormat);
-    return settings.value(key, defaultValue).toBool();
+    return flagFromValue(settings.value(key), defaultValue);
 }
 
-void writeFlag(const QString &location, const QString &key, bool value)
+namespace {
+
+void replaceFlag(const QFileInfo &store, const QString &location, const QString &key, bool value)
 {
-    const QFileInfo store(location);
-    if (!isUsableFile(store) || (store.exists() && !store.isWritable()))
-        return;
     // QSettings writes a new file and renames it over the old one, but Qt 5
     // renames it even when its last write failed (a full disk, a quota), which
     // leaves an empty or cut-off file in place of a good one. The old file is
@@ -119,6 +162,18 @@ void writeFlag(const QString &location, const QString &key, bool value)
     } else {
         QFile::remove(file);
     }
+}
+
+} // namespace
+
+void writeFlag(const QString &location, const QString &key, bool value)
+{
+    const QFileInfo store(location);
+    if (!isUsableFile(store) || (store.exists() && !store.isWritable()))
+        return;
+    const HeldSignals held = holdTerminationRequests();
+    replaceFlag(store, location, key, value);
+    releaseTerminationRequests(held);
 }
 
 } // namespace platform

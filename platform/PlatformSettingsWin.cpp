@@ -103,7 +103,7 @@ bool readFlag(const QString &location, const QString &key, bool defaultValue)
     if (!holdsFlag(location, key))
         return defaultValue;
     const QSettings settings(location, QSettings::NativeFormat);
-    return settings.value(key, defaultValue).toBool();
+    return flagFromValue(settings.value(key), defaultValue);
 }
 
 void writeFlag(const QString &location, const QString &key, bool value)

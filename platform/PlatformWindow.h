@@ -19,11 +19,6 @@ struct WindowSize
 // X11, the desktop window on Windows.
 NativeWindow desktopWindow();
 
-// Whether a window manager runs on the default screen, one that acts on the
-// user's request to close a window (Alt+F4). Always true on Windows, whose
-// window system does that itself. Asks the window system every time.
-bool windowManagerRunning();
-
 // A window of another process that one of ours is placed inside. Only the
 // window system is asked; the other process is never waited for.
 class HostWindow
@@ -35,8 +30,12 @@ public:
     HostWindow &operator=(const HostWindow &) = delete;
 
     // Makes child a child window of the host that covers the host's client
-    // area. False when that did not happen, in particular when the host does
-    // not exist; child is then left where it was.
+    // area, and keeps it covering that area as the host is resized where the
+    // window system reports that for a window of another process (X11). In
+    // the root window of X11 the child goes below every other window, as
+    // the desktop's background. False when that did not happen, in
+    // particular when the host does not exist; child is then left where it
+    // was.
     bool adopt(NativeWindow child);
 
     // The size of the host's client area in the screen's own pixels, which a

@@ -14,11 +14,6 @@ NativeWindow desktopWindow()
     return reinterpret_cast<NativeWindow>(GetDesktopWindow());
 }
 
-bool windowManagerRunning()
-{
-    return true;
-}
-
 HostWindow::HostWindow(NativeWindow handle)
     : m_private(new Private{ reinterpret_cast<HWND>(handle) })
 {

@@ -41,17 +41,28 @@ xcb_atom_t existingAtom(xcb_connection_t *connection, const QByteArray &name)
     return atom;
 }
 
-// The window that a window's _NET_SUPPORTING_WM_CHECK names; none when it
-// names none or the window does not exist.
-xcb_window_t supportingWindow(xcb_connection_t *connection, xcb_atom_t check, xcb_window_t window)
+// Whether the window is the root window of one of the display's screens.
+bool isRootWindow(xcb_connection_t *connection, xcb_window_t window)
 {
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, false, window, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    xcb_window_t named = XCB_WINDOW_NONE;
-    if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
-        named = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
-    std::free(reply);
-    return named;
+    for (xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem > 0;
+         xcb_screen_next(&screens)) {
+        if (screens.data->root == window)
+            return true;
+    }
+    return false;
+}
+
+// A window placed in the root window draws the desktop's background: it
+// goes below every other window, and a window manager is asked to keep it
+// there, undecorated and out of the way of focus and task lists.
+void placeAsDesktop(xcb_connection_t *connection, xcb_window_t window)
+{
+    const xcb_atom_t type = existingAtom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktop = existingAtom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    if (type != XCB_ATOM_NONE && desktop != XCB_ATOM_NONE)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1, &desktop);
+    const uint32_t below[] = { XCB_STACK_MODE_BELOW };
+    xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, below);
 }
 
 } // namespace
@@ -66,9 +77,12 @@ struct HostWindow::Private
     void readAnswer();
     void finishCheck(bool exists);
     void reportDestroyed();
+    void followSize(const xcb_configure_notify_event_t *event);
 
     xcb_connection_t *connection;
     xcb_window_t host;
+    xcb_window_t child;
+    WindowSize size;
     std::unique_ptr<QSocketNotifier> notifier;
     bool checking;
     unsigned int checkSequence;
@@ -81,14 +95,16 @@ HostWindow::Private::Private(NativeWindow handle)
     : connection(xcb_connect(nullptr, nullptr))
     // X11 ids fit in 32 bits; anything wider names no window.
     , host(handle <= 0xFFFFFFFFu ? xcb_window_t(handle) : xcb_window_t(XCB_WINDOW_NONE))
+    , child(XCB_WINDOW_NONE)
+    , size{ 0, 0 }
     , checking(false)
     , checkSequence(0)
     , destroyed(false)
 {
     if (!connected())
         return;
-    // The server then tells this connection when the host is destroyed,
-    // without waiting for the next check.
+    // The server then tells this connection when the host is destroyed or
+    // resized, without waiting for the next check.
     const uint32_t mask[] = { XCB_EVENT_MASK_STRUCTURE_NOTIFY };
     xcb_change_window_attributes(connection, host, XCB_CW_EVENT_MASK, mask);
     xcb_flush(connection);
@@ -114,11 +130,26 @@ void HostWindow::Private::readEvents(xcb_generic_event_t *(*next)(xcb_connection
     // client (keyboard mapping changes); they are read and dropped so the
     // socket does not stay readable.
     while (xcb_generic_event_t *event = next(connection)) {
-        if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY
-            && reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == host)
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_DESTROY_NOTIFY && reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == host)
             destroyed = true;
+        else if (type == XCB_CONFIGURE_NOTIFY)
+            followSize(reinterpret_cast<xcb_configure_notify_event_t *>(event));
         std::free(event);
     }
+}
+
+void HostWindow::Private::followSize(const xcb_configure_notify_event_t *event)
+{
+    // A host that grows or shrinks (a daemon's preview pane as its window is
+    // resized) is covered whole again, in the screen's pixels as at first.
+    const bool resized = event->width != size.width || event->height != size.height;
+    if (event->window != host || child == XCB_WINDOW_NONE || !resized)
+        return;
+    size = { event->width, event->height };
+    const uint32_t values[] = { uint32_t(size.width), uint32_t(size.height) };
+    xcb_configure_window(connection, child, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(connection);
 }
 
 void HostWindow::Private::readAnswer()
@@ -173,33 +204,6 @@ NativeWindow desktopWindow()
     return root;
 }
 
-bool windowManagerRunning()
-{
-    int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
-    bool running = false;
-    if (xcb_connection_has_error(connection) == 0) {
-        // A window manager of the ICCCM owns the selection WM_S<screen>; one
-        // of the EWMH names a check window on the root, which names itself.
-        // A check window that is gone is what a window manager that ended
-        // without tidying up leaves behind.
-        const xcb_atom_t selection = existingAtom(connection, "WM_S" + QByteArray::number(screenNumber));
-        const xcb_atom_t check = existingAtom(connection, "_NET_SUPPORTING_WM_CHECK");
-        if (selection != XCB_ATOM_NONE) {
-            xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
-                connection, xcb_get_selection_owner(connection, selection), nullptr);
-            running = owner && owner->owner != XCB_WINDOW_NONE;
-            std::free(owner);
-        }
-        if (!running && check != XCB_ATOM_NONE) {
-            const xcb_window_t named = supportingWindow(connection, check, rootWindow(connection, screenNumber));
-            running = named != XCB_WINDOW_NONE && supportingWindow(connection, check, named) == named;
-        }
-    }
-    xcb_disconnect(connection);
-    return running;
-}
-
 HostWindow::HostWindow(NativeWindow handle)
     : m_private(new Private(handle))
 {
@@ -224,8 +228,12 @@ bool HostWindow::adopt(NativeWindow child)
         const uint32_t values[] = { uint32_t(size.width), uint32_t(size.height) };
         xcb_configure_window(connection, xcb_window_t(child), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                              values);
-        xcb_flush(connection);
     }
+    if (isRootWindow(connection, m_private->host))
+        placeAsDesktop(connection, xcb_window_t(child));
+    xcb_flush(connection);
+    m_private->child = xcb_window_t(child);
+    m_private->size = size;
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "saver/MainWindow.h"
 
 #include "app/QtApplication.h"
-#include "platform/PlatformWindow.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -20,12 +19,13 @@ void quitUnlessManualClose()
         QCoreApplication::quit();
 }
 
-// Alt+F4 is a window manager's binding. Where none runs, no one else acts
-// on it, and with manual close on nothing else would end the saver.
+// Alt+F4 is a window manager's binding. A manager that binds it takes the
+// key before it reaches the saver; one that reaches it found no one acting
+// on it (no window manager, or one without the binding), and with manual
+// close on nothing else would end the saver.
 bool closeRequestForUs(const QKeyEvent *event)
 {
-    return event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier
-        && !platform::windowManagerRunning();
+    return event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier;
 }
 
 } // namespace

@@ -1,9 +1,20 @@
 #include "widgets/QtPickerDialogLauncher.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleHints>
+
+QtPickerDialogLauncher::QtPickerDialogLauncher(QDialog *dialog, unsigned long openingPressTime)
+    : QObject(nullptr)
+    , m_dialog(dialog)
+    , m_openingPressTime(openingPressTime)
+    , m_inGesture(false)
+{
+    setObjectName(QStringLiteral("QtPickerDialogLauncher"));
+}
 
 void QtPickerDialogLauncher::openAfterPress(QPushButton *button, QMouseEvent *event, QDialog *dialog,
                                             const std::function<void()> &accepted)
@@ -13,14 +24,49 @@ void QtPickerDialogLauncher::openAfterPress(QPushButton *button, QMouseEvent *ev
     // A press sent past the open dialog's modality opens nothing more.
     if (dialog->isVisible())
         return;
+    const unsigned long pressTime = event->timestamp();
     // A button deleted before the queued call runs opens nothing.
-    QMetaObject::invokeMethod(button, [button, dialog, accepted] {
+    QMetaObject::invokeMethod(button, [button, dialog, accepted, pressTime] {
         // The second press of a double-click, queued before the dialog opened.
         if (dialog->isVisible())
             return;
         const QPointer<QPushButton> self(button);
+        QtPickerDialogLauncher gestureFilter(dialog, pressTime);
+        qApp->installEventFilter(&gestureFilter);
         const bool wasAccepted = dialog->exec() == QDialog::Accepted;
+        qApp->removeEventFilter(&gestureFilter);
         if (self && wasAccepted)
             accepted();
     }, Qt::QueuedConnection);
+}
+
+bool QtPickerDialogLauncher::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        break;
+    default:
+        return false;
+    }
+    const auto *widget = qobject_cast<const QWidget *>(watched);
+    if (!widget || !m_dialog || (widget != m_dialog && !m_dialog->isAncestorOf(widget)))
+        return false;
+    return belongsToOpeningGesture(static_cast<const QMouseEvent *>(event));
+}
+
+// A press within a double-click's time of the one that opened the dialog
+// is part of the same gesture, and so is everything up to its release.
+bool QtPickerDialogLauncher::belongsToOpeningGesture(const QMouseEvent *event)
+{
+    const ulong doubleClickTime = ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const bool pressed = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (pressed && event->timestamp() - m_openingPressTime < doubleClickTime)
+        m_inGesture = true;
+    const bool swallowed = m_inGesture;
+    if (event->type() == QEvent::MouseButtonRelease && event->buttons() == Qt::NoButton)
+        m_inGesture = false;
+    return swallowed;
 }

@@ -18,8 +18,8 @@ private slots:
     void setWithoutSaveKeepsStoredValue();
     void renamedCopyMovesSettingsAndLog_data();
     void renamedCopyMovesSettingsAndLog();
-    void badSettingsFileGivesFalse_data();
-    void badSettingsFileGivesFalse();
+    void storedValueReadsAsFlag_data();
+    void storedValueReadsAsFlag();
     void unwritableLocationLosesSaveSilently();
 
 private:
@@ -154,18 +154,29 @@ void tst_QtApplication::renamedCopyMovesSettingsAndLog()
     QCOMPARE(run(probe, {}, m_config).manualClose, true);
 }
 
-void tst_QtApplication::badSettingsFileGivesFalse_data()
+void tst_QtApplication::storedValueReadsAsFlag_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("binary") << QByteArray::fromHex("00ff13370a5b0000feedface0a3d3d");
-    QTest::newRow("other keys only") << QByteArray("[General]\nSomethingElse=true\n");
-    QTest::newRow("false spelled out") << QByteArray("[General]\nManualClose=false\n");
+    QTest::addColumn<bool>("manualClose");
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("binary") << QByteArray::fromHex("00ff13370a5b0000feedface0a3d3d") << false;
+    QTest::newRow("other keys only") << QByteArray("[General]\nSomethingElse=true\n") << false;
+    QTest::newRow("false spelled out") << QByteArray("[General]\nManualClose=false\n") << false;
+    const auto addStored = [](const char *text, bool manualClose) {
+        QTest::newRow(qPrintable(QStringLiteral("'%1'").arg(QLatin1String(text))))
+            << QByteArray("[General]\nManualClose=") + text + "\n" << manualClose;
+    };
+    // Only a plain yes locks out keyboard and mouse.
+    for (const char *text : { "no", "off", "yes", "on", "2", "-1", "truth", "", "true, 1" })
+        addStored(text, false);
+    for (const char *text : { "true", "TRUE", "True", "1" })
+        addStored(text, true);
 }
 
-void tst_QtApplication::badSettingsFileGivesFalse()
+void tst_QtApplication::storedValueReadsAsFlag()
 {
     QFETCH(QByteArray, content);
+    QFETCH(bool, manualClose);
     QFile file(m_config + QStringLiteral("/kelvane.conf"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
@@ -173,7 +184,7 @@ void tst_QtApplication::badSettingsFileGivesFalse()
 
     const Run result = run(probeCopy(QStringLiteral("kelvane")), {}, m_config);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.manualClose, false);
+    QCOMPARE(result.manualClose, manualClose);
 }
 
 void tst_QtApplication::unwritableLocationLosesSaveSilently()

@@ -24,6 +24,8 @@ private slots:
     void foreignValueGivesFalse();
     void shortNameStartUsesTheLongName();
     void readOnlyFolderLogsToLocalAppData();
+    void plainTrueGivesTrue_data();
+    void plainTrueGivesTrue();
 
 private:
     struct Run {
@@ -40,6 +42,17 @@ private:
     QTemporaryDir m_dir;
     QStringList m_names;
 };
+
+namespace {
+
+// A REG_SZ value's data: UTF-16 with its terminating null.
+template <std::size_t size>
+QByteArray wideText(const wchar_t (&text)[size])
+{
+    return QByteArray(reinterpret_cast<const char *>(text), int(sizeof text));
+}
+
+} // namespace
 
 void tst_QtApplicationRegistry::init()
 {
@@ -148,8 +161,12 @@ void tst_QtApplicationRegistry::foreignValueGivesFalse_data()
     QTest::newRow("binary") << DWORD(REG_BINARY) << QByteArray::fromHex("00ff1337");
     QTest::newRow("empty text") << DWORD(REG_SZ) << QByteArray(2, '\0');
     QTest::newRow("number 0") << DWORD(REG_DWORD) << QByteArray(4, '\0');
-    QTest::newRow("text false") << DWORD(REG_SZ)
-                                << QByteArray(reinterpret_cast<const char *>(L"false"), sizeof L"false");
+    QTest::newRow("text false") << DWORD(REG_SZ) << wideText(L"false");
+    // A flag that locks out keyboard and mouse turns on only for a plain yes.
+    QTest::newRow("text no") << DWORD(REG_SZ) << wideText(L"no");
+    QTest::newRow("text off") << DWORD(REG_SZ) << wideText(L"off");
+    QTest::newRow("text yes") << DWORD(REG_SZ) << wideText(L"yes");
+    QTest::newRow("text 2") << DWORD(REG_SZ) << wideText(L"2");
 }
 
 void tst_QtApplicationRegistry::foreignValueGivesFalse()
@@ -214,6 +231,27 @@ void tst_QtApplicationRegistry::readOnlyFolderLogsToLocalAppData()
     QCOMPARE(result.logFilePath, localAppData + QStringLiteral("/Kelvane/Kelvane.log"));
     // Nothing is made before there is a failure to log.
     QVERIFY(!QFileInfo::exists(localAppData + QStringLiteral("/Kelvane")));
+void tst_QtApplicationRegistry::plainTrueGivesTrue_data()
+{
+    QTest::addColumn<DWORD>("type");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("text TRUE") << DWORD(REG_SZ) << wideText(L"TRUE");
+    QTest::newRow("text 1") << DWORD(REG_SZ) << wideText(L"1");
+    QTest::newRow("number 1") << DWORD(REG_DWORD) << QByteArray::fromHex("01000000");
+    QTest::newRow("number 2") << DWORD(REG_DWORD) << QByteArray::fromHex("02000000");
+    QTest::newRow("wide number") << DWORD(REG_QWORD) << QByteArray::fromHex("0000000001000000");
+}
+
+void tst_QtApplicationRegistry::plainTrueGivesTrue()
+{
+    QFETCH(DWORD, type);
+    QFETCH(QByteArray, data);
+    const QString probe = probeCopy(QStringLiteral("Kelvane.scr"));
+    QVERIFY(Registry::setValue(settingsKey(QStringLiteral("Kelvane")), QStringLiteral("ManualClose"), type, data));
+
+    const Run result = run(probe);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.manualClose, true);
 }
 
 QTEST_GUILESS_MAIN(tst_QtApplicationRegistry)

@@ -81,9 +81,13 @@ void tst_QtHackCommandLine::usageListsWhatTheParserTakes()
 {
     const QString settings = QStringLiteral("/home/someone/.config/kelvane.conf");
     const QString log = QStringLiteral("/home/someone/.local/state/kelvane.log");
-    const QStringList lines = QtHackCommandLine::usage(settings, log).split(QLatin1Char('\n'));
+    const QString usage = QtHackCommandLine::usage(settings, log);
+    const QStringList lines = usage.split(QLatin1Char('\n'));
     QVERIFY(lines.first().startsWith(QLatin1String("Usage: kelvane-hack ")));
-    QVERIFY(lines.contains(QStringLiteral("Settings: %1 (change them with kelvane)").arg(settings)));
+    // The preview that draws reads no setting; the usage must not promise one.
+    QVERIFY(!usage.contains(QLatin1String("Settings:")));
+    QVERIFY(lines.contains(QLatin1String("No setting applies here. The one setting of kelvane, manual close, is for")));
+    QVERIFY(lines.contains(QStringLiteral("kelvane keeps it in %1").arg(settings)));
     QVERIFY(lines.contains(QStringLiteral("Log of a shader that could not be built: %1").arg(log)));
     for (const QString &line : lines)
         QVERIFY2(line.size() <= 80, qPrintable(line));

@@ -18,13 +18,18 @@ private slots:
     void cleanup();
     void drawsIntoTheNamedWindow_data();
     void drawsIntoTheNamedWindow();
-    void drawsIntoTheRootWindow();
+    void drawsOnTheDesktopBelowOtherWindows_data();
+    void drawsOnTheDesktopBelowOtherWindows();
+    void followsItsWindowsSize();
     void coversTheWindowAtEveryScaleFactor_data();
     void coversTheWindowAtEveryScaleFactor();
     void endsWhenTheWindowIsDestroyed();
     void refusesBadWindows_data();
     void refusesBadWindows();
     void printsItsUsage();
+    void saysWhenNoDisplayOpens_data();
+    void saysWhenNoDisplayOpens();
+    void saysWhenTheProgramCannotStart();
 
 private:
     void start(const QStringList &arguments, const QString &environmentWindow = QString(),
@@ -34,6 +39,7 @@ private:
 
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<QProcess> m_hack;
+    std::unique_ptr<QProcess> m_windowManager;
     QVector<xcb_window_t> m_windows;
     QString m_program;
 };
@@ -56,6 +62,12 @@ void tst_HackAdapter::cleanup()
         m_hack->waitForFinished();
     }
     m_hack.reset();
+    if (m_windowManager) {
+        m_windowManager->terminate();
+        m_windowManager->waitForFinished();
+        m_windowManager.reset();
+        m_client->deleteProperty(m_client->root(), "_NET_SUPPORTING_WM_CHECK");
+    }
     for (const xcb_window_t window : qAsConst(m_windows))
         m_client->destroyWindow(window);
     m_windows.clear();
@@ -137,14 +149,75 @@ void tst_HackAdapter::drawsIntoTheNamedWindow()
     terminateAndExpectPromptEnd();
 }
 
-void tst_HackAdapter::drawsIntoTheRootWindow()
+void tst_HackAdapter::drawsOnTheDesktopBelowOtherWindows_data()
 {
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("no window manager") << false;
+    QTest::newRow("openbox") << true;
+}
+
+// --root without a daemon's window draws the desktop's background: every
+// other window, there before or mapped after, stays whole above it.
+void tst_HackAdapter::drawsOnTheDesktopBelowOtherWindows()
+{
+    QFETCH(bool, windowManager);
+    if (windowManager) {
+        m_windowManager.reset(new QProcess);
+        m_windowManager->setStandardOutputFile(QProcess::nullDevice());
+        m_windowManager->setStandardErrorFile(QProcess::nullDevice());
+        m_windowManager->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->hasProperty(m_client->root(), "_NET_SUPPORTING_WM_CHECK"),
+                                 TimeLimit::helperProgram());
+    }
+    constexpr QRgb before = 0xff00ff;
+    constexpr QRgb after = 0xffff00;
+    m_windows.append(m_client->createWindow(QRect(10, 10, 90, 60), before));
+
     start({ "--root" });
     QTRY_VERIFY_WITH_TIMEOUT(!m_client->viewableWindowsOfClass("kelvane").isEmpty(), TimeLimit::start());
-    const xcb_window_t child = m_client->viewableWindowsOfClass("kelvane").first();
-    QCOMPARE(m_client->parent(child), m_client->root());
-    QCOMPARE(m_client->geometry(child), QRect(QPoint(0, 0), m_client->rootSize()));
+    const xcb_window_t view = m_client->viewableWindowsOfClass("kelvane").first();
+    if (!windowManager)
+        QCOMPARE(m_client->parent(view), m_client->root());
+    QCOMPARE(m_client->rootGeometry(view), QRect(QPoint(0, 0), m_client->rootSize()));
     QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root())), TimeLimit::start());
+    m_windows.append(m_client->createWindow(QRect(130, 80, 70, 50), after));
+
+    // Whole means every pixel: some frames later, rain around them and
+    // none on them.
+    QImage screen;
+    for (int frame = 0; frame < 3; ++frame) {
+        const QImage previous = m_client->grab(m_client->root());
+        QTRY_VERIFY_WITH_TIMEOUT((screen = m_client->grab(m_client->root())) != previous, TimeLimit::frame());
+    }
+    QVERIFY(showsRain(screen));
+    for (const xcb_window_t window : qAsConst(m_windows)) {
+        const QImage covered = screen.copy(m_client->rootGeometry(window)).convertToFormat(QImage::Format_RGB32);
+        QImage whole(covered.size(), QImage::Format_RGB32);
+        whole.fill(QColor(window == m_windows.first() ? before : after));
+        QCOMPARE(covered, whole);
+    }
+    terminateAndExpectPromptEnd();
+}
+
+// A daemon's preview pane grows and shrinks with its settings window: the
+// picture covers it whole at every size.
+void tst_HackAdapter::followsItsWindowsSize()
+{
+    constexpr QRgb background = 0xff00ff;
+    const xcb_window_t window = m_client->createWindow(QRect(10, 10, 150, 90), background);
+    m_windows.append(window);
+    start({ "--window-id", QString::number(window) });
+    const xcb_window_t child = waitForChild(window);
+    QVERIFY(child != XCB_WINDOW_NONE);
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(window)), TimeLimit::start());
+
+    for (const QSize size : { QSize(210, 130), QSize(100, 60) }) {
+        m_client->resizeWindow(window, size);
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->geometry(child), QRect(QPoint(0, 0), size), TimeLimit::window());
+        QImage image;
+        QTRY_VERIFY_WITH_TIMEOUT(showsRain(image = m_client->grab(window)) && !showsColour(image, background),
+                                 TimeLimit::start());
+    }
     terminateAndExpectPromptEnd();
 }
 
@@ -238,12 +311,67 @@ void tst_HackAdapter::printsItsUsage()
     QCOMPARE(m_hack->readAllStandardError(), QByteArray());
     const QString usage = QString::fromLocal8Bit(m_hack->readAllStandardOutput());
     QVERIFY2(usage.startsWith(QLatin1String("Usage: kelvane-hack ")), qPrintable(usage));
-    // The program's settings and log in the test's own directories.
-    QVERIFY2(usage.contains(QStringLiteral("Settings: %1/kelvane.conf ").arg(qEnvironmentVariable("XDG_CONFIG_HOME"))),
+    // The program's settings, which do not apply here, and log in the
+    // test's own directories.
+    QVERIFY2(usage.contains(QStringLiteral("No setting applies here.")), qPrintable(usage));
+    QVERIFY2(usage.contains(QStringLiteral("keeps it in %1/kelvane.conf\n").arg(qEnvironmentVariable("XDG_CONFIG_HOME"))),
              qPrintable(usage));
     QVERIFY2(usage.contains(QStringLiteral(": %1/kelvane.log\n").arg(qEnvironmentVariable("XDG_STATE_HOME"))),
              qPrintable(usage));
     QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
+}
+
+void tst_HackAdapter::saysWhenNoDisplayOpens_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("message");
+    const QString notSet = QStringLiteral("kelvane-hack: no display to draw on: DISPLAY is not set\n");
+    QTest::newRow("--root, DISPLAY unset") << QStringList{ "--root" } << QString() << notSet;
+    QTest::newRow("window id, DISPLAY unset") << QStringList{ "--window-id", "0x400001" } << QString() << notSet;
+    QTest::newRow("--root, no such display") << QStringList{ "--root" } << ":97"
+                                             << "kelvane-hack: cannot open display ':97'\n";
+}
+
+void tst_HackAdapter::saysWhenNoDisplayOpens()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(QString, message);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    if (!display.isNull())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    m_hack.reset(new QProcess);
+    m_hack->setProcessEnvironment(environment);
+    m_hack->start(m_program, arguments);
+    QVERIFY(m_hack->waitForFinished(TimeLimit::end()));
+    QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_hack->exitCode(), 2);
+    QCOMPARE(QString::fromLocal8Bit(m_hack->readAllStandardError()), message);
+}
+
+// The adapter alone, with no kelvane beside it or on the PATH.
+void tst_HackAdapter::saysWhenTheProgramCannotStart()
+{
+    const QTemporaryDir directory;
+    const QString alone = directory.filePath(QStringLiteral("kelvane-hack"));
+    QVERIFY(QFile::copy(m_program, alone));
+    const xcb_window_t window = m_client->createWindow(QRect(0, 0, 64, 48), 0xff00ff);
+    m_windows.append(window);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+    environment.insert(QStringLiteral("PATH"), directory.filePath(QStringLiteral("nothing")));
+    m_hack.reset(new QProcess);
+    m_hack->setProcessEnvironment(environment);
+    m_hack->start(alone, { "--window-id", QString::number(window) });
+    QVERIFY(m_hack->waitForFinished(TimeLimit::end()));
+    QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_hack->exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(m_hack->readAllStandardError());
+    QCOMPARE(error.count(QLatin1Char('\n')), 1);
+    QVERIFY2(error.startsWith(QLatin1String("kelvane-hack: cannot start kelvane: ")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_HackAdapter)

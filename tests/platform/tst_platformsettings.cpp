@@ -3,7 +3,7 @@
 #include <QtTest>
 
 // Where the log goes on Linux: the user's state directory, made when the log
-// is first written.
+// is first written; and how a stored value reads as a flag.
 class tst_PlatformSettings : public QObject
 {
     Q_OBJECT
@@ -13,6 +13,8 @@ private slots:
     void stateDirectory();
     void logLocationFollowsTheEnvironment();
     void prepareLogDirectoryMakesOnlyWhatIsMissing();
+    void flagFromValue_data();
+    void flagFromValue();
 };
 
 void tst_PlatformSettings::stateDirectory_data()
@@ -66,6 +68,42 @@ void tst_PlatformSettings::prepareLogDirectoryMakesOnlyWhatIsMissing()
     platform::prepareLogDirectory(shared + QStringLiteral("/kelvane.log"));
     QCOMPARE(QFileInfo(shared).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), open);
     QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// Every form in which a store gives the flag back: text from a settings
+// file or a registry string, numbers from the registry, a boolean.
+void tst_PlatformSettings::flagFromValue_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("whenDefaultFalse");
+    QTest::addColumn<bool>("whenDefaultTrue");
+    QTest::newRow("missing") << QVariant() << false << true;
+    QTest::newRow("text true") << QVariant(QStringLiteral("true")) << true << true;
+    QTest::newRow("text TRUE") << QVariant(QStringLiteral("TRUE")) << true << true;
+    QTest::newRow("text 1") << QVariant(QStringLiteral("1")) << true << true;
+    QTest::newRow("text false") << QVariant(QStringLiteral("False")) << false << false;
+    QTest::newRow("text 0") << QVariant(QStringLiteral("0")) << false << false;
+    QTest::newRow("text yes") << QVariant(QStringLiteral("yes")) << false << true;
+    QTest::newRow("text no") << QVariant(QStringLiteral("no")) << false << true;
+    QTest::newRow("text 2") << QVariant(QStringLiteral("2")) << false << true;
+    QTest::newRow("text 1 with blanks") << QVariant(QStringLiteral(" 1")) << false << true;
+    QTest::newRow("empty text") << QVariant(QString()) << false << true;
+    QTest::newRow("list") << QVariant(QStringList{ "true", "1" }) << false << true;
+    QTest::newRow("number 0") << QVariant(0) << false << false;
+    QTest::newRow("number 2") << QVariant(2) << true << true;
+    QTest::newRow("unsigned number") << QVariant(1u) << true << true;
+    QTest::newRow("wide number") << QVariant(Q_INT64_C(4294967296)) << true << true;
+    QTest::newRow("boolean false") << QVariant(false) << false << false;
+    QTest::newRow("boolean true") << QVariant(true) << true << true;
+}
+
+void tst_PlatformSettings::flagFromValue()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, whenDefaultFalse);
+    QFETCH(bool, whenDefaultTrue);
+    QCOMPARE(platform::flagFromValue(value, false), whenDefaultFalse);
+    QCOMPARE(platform::flagFromValue(value, true), whenDefaultTrue);
 }
 
 QTEST_APPLESS_MAIN(tst_PlatformSettings)

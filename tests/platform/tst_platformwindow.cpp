@@ -11,8 +11,7 @@
 
 // The window system as the platform layer sees it: the periodic check for a
 // host window on its own, without the notice of its destruction, while the
-// X server's answers come at unlucky moments; and whether a window manager
-// runs, told by what the test's own client announces.
+// X server's answers come at unlucky moments.
 class tst_PlatformWindow : public QObject
 {
     Q_OBJECT
@@ -22,9 +21,6 @@ private slots:
     void cleanup();
     void answersEveryCheck();
     void noticesAHostDestroyedDuringACheck();
-    void windowManagerRunning_data();
-    void windowManagerRunning();
-    void realWindowManager();
 
 private:
     XcbClient m_client;
@@ -112,58 +108,6 @@ void tst_PlatformWindow::noticesAHostDestroyedDuringACheck()
         QTRY_VERIFY_WITH_TIMEOUT(gone, TimeLimit::window());
         QVERIFY2(answers <= 2, qPrintable(QString::number(answers)));
     }
-}
-
-void tst_PlatformWindow::windowManagerRunning_data()
-{
-    QTest::addColumn<bool>("ownsSelection");
-    QTest::addColumn<bool>("rootNamesCheckWindow");
-    QTest::addColumn<bool>("checkWindowNamesItself");
-    QTest::addColumn<bool>("managerGone");
-    QTest::addColumn<bool>("running");
-    QTest::newRow("nothing") << false << false << false << false << false;
-    QTest::newRow("owner of WM_S0") << true << false << false << false << true;
-    QTest::newRow("check window naming itself") << false << true << true << false << true;
-    QTest::newRow("check window naming nothing") << false << true << false << false << false;
-    QTest::newRow("check window that is gone") << false << true << true << true << false;
-}
-
-void tst_PlatformWindow::windowManagerRunning()
-{
-    QFETCH(bool, ownsSelection);
-    QFETCH(bool, rootNamesCheckWindow);
-    QFETCH(bool, checkWindowNamesItself);
-    QFETCH(bool, managerGone);
-    QFETCH(bool, running);
-    // A window manager's own window; its selection goes with it.
-    const xcb_window_t manager = m_client.createWindow(QRect(-10, -10, 1, 1), 0);
-    if (ownsSelection)
-        m_client.setSelectionOwner("WM_S0", manager);
-    if (rootNamesCheckWindow)
-        m_client.setWindowProperty(m_client.root(), "_NET_SUPPORTING_WM_CHECK", manager);
-    if (checkWindowNamesItself)
-        m_client.setWindowProperty(manager, "_NET_SUPPORTING_WM_CHECK", manager);
-    if (managerGone)
-        m_client.destroyWindow(manager);
-    QCOMPARE(platform::windowManagerRunning(), running);
-
-    // Once the window manager has gone, whatever it left on the root.
-    if (!managerGone)
-        m_client.destroyWindow(manager);
-    QVERIFY(!platform::windowManagerRunning());
-}
-
-void tst_PlatformWindow::realWindowManager()
-{
-    QVERIFY(!platform::windowManagerRunning());
-    QProcess manager;
-    manager.setStandardOutputFile(QProcess::nullDevice());
-    manager.setStandardErrorFile(QProcess::nullDevice());
-    manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-    QTRY_VERIFY_WITH_TIMEOUT(platform::windowManagerRunning(), TimeLimit::helperProgram());
-    manager.terminate();
-    QVERIFY(manager.waitForFinished(TimeLimit::helperProgram()));
-    QVERIFY(!platform::windowManagerRunning());
 }
 
 QTEST_GUILESS_MAIN(tst_PlatformWindow)

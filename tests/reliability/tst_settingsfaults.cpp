@@ -31,6 +31,8 @@ private slots:
     void fullDiskKeepsTheOldFile();
     void permissionsKeepTheFile_data();
     void permissionsKeepTheFile();
+    void largeFileSavesInProportion_data();
+    void largeFileSavesInProportion();
 
 private:
     struct Run {
@@ -361,6 +363,40 @@ void tst_SettingsFaults::permissionsKeepTheFile()
     QCOMPARE(int(status.st_mode & 07777), fileMode);
     // Let the temporary directory go, also for a user who is not root.
     QCOMPARE(::chmod(home.constData(), 0755), 0);
+}
+
+void tst_SettingsFaults::largeFileSavesInProportion_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::newRow("10,000 keys") << 10000;
+    QTest::newRow("100,000 keys") << 100000;
+}
+
+// A file that other programs, or a script gone wrong, filled with keys: the
+// save reads and checks it whole, in time proportional to its size. The
+// figure printed is the time per thousand keys, the same at both sizes.
+void tst_SettingsFaults::largeFileSavesInProportion()
+{
+    QFETCH(int, keys);
+    const QString home = configHome(QString());
+    const QString store = configHome(QStringLiteral("kelvane.conf"));
+    QByteArray content = storedTrue + "\n[Other]\n";
+    for (int i = 0; i < keys; ++i)
+        content += "Key" + QByteArray::number(i) + "=" + QByteArray(32, 'x') + "\n";
+    QVERIFY(write(store, content));
+
+    QElapsedTimer clock;
+    clock.start();
+    const Run save = run({ "save", "0" }, home);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(save.finished, "the save did not end in time");
+    qInfo("%d keys: load and save in %lld ms, %.1f ms per 1000 keys", keys, elapsed, 1000.0 * elapsed / keys);
+    QCOMPARE(save.exitCode, 0);
+
+    const QSettings saved(store, QSettings::IniFormat);
+    QCOMPARE(saved.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("false"));
+    QCOMPARE(saved.allKeys().size(), keys + 1);
+    QCOMPARE(entries(home), QStringList{ "kelvane.conf" });
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsFaults)

@@ -23,6 +23,8 @@ private slots:
     void cleanup();
     void endsEveryMode_data();
     void endsEveryMode();
+    void signalDuringASaveKeepsTheFileWhole_data();
+    void signalDuringASaveKeepsTheFileWhole();
 
 private:
     QVector<xcb_window_t> windowsOfProgram() const;
@@ -134,6 +136,65 @@ void tst_Signals::endsEveryMode()
     }
     if (host != XCB_WINDOW_NONE)
         m_client->destroyWindow(host);
+}
+
+void tst_Signals::signalDuringASaveKeepsTheFileWhole_data()
+{
+    QTest::addColumn<bool>("closedByUser");
+    QTest::newRow("closed by the user, then SIGTERM") << true;
+    QTest::newRow("SIGTERM, then another") << false;
+}
+
+// A large settings file makes the save last long enough to be caught in the
+// middle, which shows as the copy of the old file kept beside it. A signal
+// then ends the program once the file is whole again, and leaves nothing
+// beside it.
+void tst_Signals::signalDuringASaveKeepsTheFileWhole()
+{
+    QFETCH(bool, closedByUser);
+    constexpr int keys = 100000;
+    const QString store = m_config.filePath(QStringLiteral("kelvane.conf"));
+    QByteArray content("[General]\nManualClose=true\n\n[Other]\n");
+    for (int i = 0; i < keys; ++i)
+        content += "Key" + QByteArray::number(i) + "=" + QByteArray(32, 'x') + "\n";
+    QFile file(store);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    m_program.setProcessEnvironment(environment);
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.start(qEnvironmentVariable("KELVANE_BINARY"), QStringList());
+    QVERIFY(m_program.waitForStarted());
+    QVector<xcb_window_t> windows;
+    QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsOfProgram()).isEmpty(), TimeLimit::start());
+
+    const auto besides = [&] {
+        QStringList names = QDir(m_config.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.removeOne(QStringLiteral("kelvane.conf"));
+        return names;
+    };
+    if (closedByUser)
+        m_client->requestClose(windows.first());
+    else
+        QCOMPARE(::kill(pid_t(m_program.processId()), SIGTERM), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !besides().isEmpty() || m_program.state() == QProcess::NotRunning; },
+                            TimeLimit::end()));
+    QVERIFY2(m_program.state() == QProcess::Running, "the save was over before a signal could come");
+    QCOMPARE(::kill(pid_t(m_program.processId()), SIGTERM), 0);
+    QVERIFY(m_program.waitForFinished(TimeLimit::end()));
+    // A request after the first one takes the default action: the program
+    // ends by the signal, but only once the save is over.
+    if (closedByUser) {
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+
+    QCOMPARE(besides(), QStringList());
+    const QSettings saved(store, QSettings::IniFormat);
+    QCOMPARE(saved.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("true"));
+    QCOMPARE(saved.allKeys().size(), keys + 1);
 }
 
 KELVANE_TEST_MAIN(tst_Signals)

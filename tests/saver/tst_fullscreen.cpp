@@ -20,12 +20,12 @@ private slots:
     void oneScreen();
     void twoScreens();
     void manualCloseOnlyThroughWindowManager();
-    void manualCloseWithoutWindowManager_data();
-    void manualCloseWithoutWindowManager();
+    void manualCloseTakesAltF4_data();
+    void manualCloseTakesAltF4();
 
 private:
     bool startNestedDisplay(int screens);
-    bool startWindowManager(const XcbClient &client);
+    bool startWindowManager(const XcbClient &client, const QStringList &arguments = {});
     void startSaver();
     bool xdotool(const QStringList &arguments);
     QProcessEnvironment environment() const;
@@ -63,6 +63,24 @@ void writeManualClose()
     QFile file(settingsFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[General]\nManualClose=true\n");
+}
+
+// Openbox's own configuration without its Alt+F4 binding, as a user may
+// have it; empty when there is none to start from.
+QString configurationWithoutAltF4(const QTemporaryDir &directory)
+{
+    QFile standard(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+    if (!standard.open(QIODevice::ReadOnly))
+        return QString();
+    QString rc = QString::fromUtf8(standard.readAll());
+    const QRegularExpression binding(QStringLiteral("<keybind key=\"A-F4\">.*?</keybind>"),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    if (rc.remove(binding).contains(QLatin1String("A-F4")))
+        return QString();
+    QFile changed(directory.filePath(QStringLiteral("rc.xml")));
+    if (!changed.open(QIODevice::WriteOnly) || changed.write(rc.toUtf8()) < 0)
+        return QString();
+    return changed.fileName();
 }
 
 QVector<QRect> rootGeometries(const XcbClient &client, const QVector<xcb_window_t> &windows)
@@ -113,13 +131,13 @@ bool tst_FullScreen::startNestedDisplay(int screens)
     return m_nested->start(QStringLiteral("Xephyr"), arguments);
 }
 
-bool tst_FullScreen::startWindowManager(const XcbClient &client)
+bool tst_FullScreen::startWindowManager(const XcbClient &client, const QStringList &arguments)
 {
     m_windowManager.reset(new QProcess);
     m_windowManager->setProcessEnvironment(environment());
     m_windowManager->setStandardOutputFile(QProcess::nullDevice());
     m_windowManager->setStandardErrorFile(QProcess::nullDevice());
-    m_windowManager->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    m_windowManager->start(QStringLiteral("openbox"), QStringList{ QStringLiteral("--sm-disable") } + arguments);
     // A window manager announces itself on the root window when it is ready.
     return QTest::qWaitFor([&] { return client.hasProperty(client.root(), "_NET_SUPPORTING_WM_CHECK"); },
                            TimeLimit::helperProgram());
@@ -238,33 +256,37 @@ void tst_FullScreen::manualCloseOnlyThroughWindowManager()
     QVERIFY(finishedWithExitCodeZero(*m_saver, TimeLimit::end()));
 }
 
-// Alt+F4 is a window manager's binding; where none runs, the saver takes it
-// as the request to close the window that has the focus. Where one has
-// announced itself, even one that does not act on Alt+F4, the saver leaves
-// the key to it.
-void tst_FullScreen::manualCloseWithoutWindowManager_data()
+// An Alt+F4 that reaches the saver is the user's request to close the
+// window that has the focus, whatever else runs: a window manager that binds
+// the key takes it before the saver sees it (above), one that does not,
+// or none at all, leaves it to the saver.
+void tst_FullScreen::manualCloseTakesAltF4_data()
 {
-    QTest::addColumn<QByteArray>("announcement");
-    QTest::addColumn<bool>("saverCloses");
-    QTest::newRow("no window manager") << QByteArray() << true;
-    QTest::newRow("owner of WM_S0") << QByteArrayLiteral("WM_S0") << false;
-    QTest::newRow("check window") << QByteArrayLiteral("_NET_SUPPORTING_WM_CHECK") << false;
+    QTest::addColumn<QByteArray>("windowManager");
+    QTest::newRow("no window manager") << QByteArray();
+    QTest::newRow("owner of WM_S0") << QByteArrayLiteral("WM_S0");
+    QTest::newRow("check window") << QByteArrayLiteral("_NET_SUPPORTING_WM_CHECK");
+    QTest::newRow("openbox without its Alt+F4 binding") << QByteArrayLiteral("openbox");
 }
 
-void tst_FullScreen::manualCloseWithoutWindowManager()
+void tst_FullScreen::manualCloseTakesAltF4()
 {
-    QFETCH(QByteArray, announcement);
-    QFETCH(bool, saverCloses);
+    QFETCH(QByteArray, windowManager);
     writeManualClose();
     QVERIFY(startNestedDisplay(2));
     XcbClient client(m_nested->display());
     QVERIFY(client.isConnected());
-    const xcb_window_t manager = client.createWindow(QRect(-10, -10, 1, 1), 0);
-    if (announcement == "WM_S0") {
-        client.setSelectionOwner(announcement.constData(), manager);
-    } else if (!announcement.isEmpty()) {
-        client.setWindowProperty(client.root(), announcement.constData(), manager);
-        client.setWindowProperty(manager, announcement.constData(), manager);
+    const QTemporaryDir configuration;
+    if (windowManager == "openbox") {
+        const QString rc = configurationWithoutAltF4(configuration);
+        QVERIFY2(!rc.isEmpty(), "openbox's rc.xml with an Alt+F4 binding to remove");
+        QVERIFY(startWindowManager(client, { QStringLiteral("--config-file"), rc }));
+    } else if (windowManager == "WM_S0") {
+        client.setSelectionOwner(windowManager.constData(), client.createWindow(QRect(-10, -10, 1, 1), 0));
+    } else if (!windowManager.isEmpty()) {
+        const xcb_window_t manager = client.createWindow(QRect(-10, -10, 1, 1), 0);
+        client.setWindowProperty(client.root(), windowManager.constData(), manager);
+        client.setWindowProperty(manager, windowManager.constData(), manager);
     }
 
     startSaver();
@@ -280,23 +302,16 @@ void tst_FullScreen::manualCloseWithoutWindowManager()
         QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(20 + 50 * i), QString::number(20 + 10 * i) }));
     }
     QVERIFY(xdotool({ QStringLiteral("click"), QStringLiteral("1") }));
-    QVERIFY(focus(windows.at(0)));
-    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
 
     // The program handles the other window's close request after all the
-    // input before it: once that window has gone, the first one shows what
-    // Alt+F4 did, and the program has ended only if both have gone.
+    // input before it: once that window has gone, the first one shows that
+    // none of that input closed it.
     client.requestClose(windows.at(1));
     QTRY_VERIFY_WITH_TIMEOUT(!client.isViewable(windows.at(1)), TimeLimit::start());
-    QCOMPARE(client.isViewable(windows.at(0)), !saverCloses);
-    if (!saverCloses) {
-        QCOMPARE(m_saver->state(), QProcess::Running);
-        // Once the window manager has gone, the saver takes Alt+F4 itself.
-        client.destroyWindow(manager);
-        client.deleteProperty(client.root(), "_NET_SUPPORTING_WM_CHECK");
-        QVERIFY(focus(windows.at(0)));
-        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
-    }
+    QVERIFY(client.isViewable(windows.at(0)));
+    QCOMPARE(m_saver->state(), QProcess::Running);
+    QVERIFY(focus(windows.at(0)));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
     QVERIFY(finishedWithExitCodeZero(*m_saver, TimeLimit::end()));
 }
 

@@ -45,6 +45,8 @@ void tst_MainWindow::cleanup()
 }
 
 // The test's X server runs no window manager unless the test announces one.
+// An Alt+F4 that reaches the window closes it either way: a window manager
+// that binds the key takes it before the window sees it.
 void tst_MainWindow::closeRequestWithManualClose_data()
 {
     QTest::addColumn<int>("key");
@@ -57,7 +59,7 @@ void tst_MainWindow::closeRequestWithManualClose_data()
     QTest::newRow("Alt+Shift+F4") << int(Qt::Key_F4) << (Qt::AltModifier | Qt::ShiftModifier) << false << false;
     QTest::newRow("Alt+F3") << int(Qt::Key_F3) << Qt::KeyboardModifiers(Qt::AltModifier) << false << false;
     QTest::newRow("Alt+F4, window manager") << int(Qt::Key_F4) << Qt::KeyboardModifiers(Qt::AltModifier) << true
-                                            << false;
+                                            << true;
 }
 
 void tst_MainWindow::closeRequestWithManualClose()

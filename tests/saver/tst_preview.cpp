@@ -18,7 +18,7 @@ private slots:
     void cleanup();
     void embedsAndDraws_data();
     void embedsAndDraws();
-    void keepsItsSizeWhenTheHostResizes();
+    void followsTheHostsSize();
     void endsWhenTheHostIsDestroyed();
     void missingHost_data();
     void missingHost();
@@ -118,37 +118,22 @@ void tst_Preview::embedsAndDraws()
     QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
 }
 
-void tst_Preview::keepsItsSizeWhenTheHostResizes()
+// On X11 the host is a daemon's window, which may grow with the daemon's own
+// settings window: the preview covers it whole at every size.
+void tst_Preview::followsTheHostsSize()
 {
     startPreview(QString::number(m_host));
     const xcb_window_t preview = embeddedPreview();
     QVERIFY(preview != XCB_WINDOW_NONE);
 
     m_client->resizeWindow(m_host, QSize(200, 150));
-    // A preview that followed its host would have done so once it has drawn
-    // again and looked for its host again, which it does once a second.
-    QElapsedTimer sinceResize;
-    sinceResize.start();
-    QImage last = m_client->grab(preview);
-    int newFrames = 0;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            const QImage now = m_client->grab(preview);
-            if (now != last)
-                ++newFrames;
-            last = now;
-            return newFrames >= 2 && sinceResize.elapsed() >= 2000;
-        },
-        TimeLimit::frame() + 2000));
-    QCOMPARE(m_client->geometry(preview), QRect(0, 0, 152, 112));
-    // What the user sees: the rain where the host was, the host's own
-    // background in the part it grew by.
-    const QImage host = m_client->grab(m_host);
+    QTRY_COMPARE_WITH_TIMEOUT(m_client->geometry(preview), QRect(0, 0, 200, 150), TimeLimit::window());
+    // What the user sees: the rain in the part it grew by too.
+    QImage host;
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain((host = m_client->grab(m_host)).copy(QRect(152, 112, 48, 38)))
+                                 && !showsColour(host, hostColour),
+                             TimeLimit::frame());
     QCOMPARE(host.size(), QSize(200, 150));
-    QVERIFY(showsRain(host.copy(QRect(0, 0, 152, 112))));
-    QVERIFY(!showsColour(host.copy(QRect(0, 0, 152, 112)), hostColour));
-    QVERIFY(showsColour(host.copy(QRect(152, 0, 48, 150)), hostColour));
-    QVERIFY(showsColour(host.copy(QRect(0, 112, 200, 38)), hostColour));
     QCOMPARE(m_preview->state(), QProcess::Running);
 }
 

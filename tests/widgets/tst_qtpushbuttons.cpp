@@ -1,4 +1,5 @@
 #include "tests/support/ModalDriver.h"
+#include "tests/support/TimeLimit.h"
 #include "widgets/QtPushButtonColor.h"
 #include "widgets/QtPushButtonFont.h"
 
@@ -6,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLibrary>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -50,6 +52,7 @@ private slots:
     void ownerDeletedWhileDialogOpen();
     void morePressesOpenNothingMore_data();
     void morePressesOpenNothingMore();
+    void doubleClickChoosesNothingInTheDialog();
 
 private:
     // A picker button in a shown window of its own, with what a test
@@ -591,6 +594,60 @@ void tst_QtPushButtons::morePressesOpenNothingMore()
     QCoreApplication::sendPostedEvents();
     QCOMPARE(driver.handled(), 1);
     QVERIFY(!fixture.dialog->isVisible());
+    QCOMPARE(fixture.valueSpy->count(), 0);
+}
+
+// Without a window manager the dialog opens right under the pointer, before
+// the second press of a double-click on the button: that press lands inside
+// the dialog, on the colour field, and must choose nothing there.
+void tst_QtPushButtons::doubleClickChoosesNothingInTheDialog()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the window system places the dialog; xdotool works X11 only");
+#endif
+    const Fixture fixture = makeShown(Colour);
+    // The button fills the screen, so the dialog opens over it wherever
+    // it lands.
+    fixture.button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    fixture.window->setGeometry(fixture.window->screen()->geometry());
+    QTRY_COMPARE(fixture.window->geometry(), fixture.window->screen()->geometry());
+
+    // Where the colour field is when the dialog is open.
+    QPoint field;
+    {
+        ModalDriver driver([&] { return fixture.dialog; },
+                           [&](QWidget *dialog) {
+                               for (QWidget *child : dialog->findChildren<QWidget *>()) {
+                                   if (QByteArray(child->metaObject()->className()).endsWith("QColorPicker"))
+                                       field = child->mapToGlobal(child->rect().center());
+                               }
+                               clickDialogButton(dialog, QDialogButtonBox::Cancel);
+                           });
+        QTest::mouseClick(fixture.button, Qt::LeftButton);
+        QTRY_COMPARE(driver.handled(), 1);
+    }
+    QVERIFY(!field.isNull());
+    QVERIFY(QRect(fixture.button->mapToGlobal(QPoint(0, 0)), fixture.button->size()).contains(field));
+
+    // A real double-click, through the X server, while this process runs
+    // its event loop; its second press comes after the dialog is open.
+    QProcess xdotool;
+    QColor shown;
+    ModalDriver driver([&] { return fixture.dialog; },
+                       [&](QWidget *dialog) {
+                           QVERIFY(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; },
+                                                   TimeLimit::window()));
+                           // The second click's events have come in by now.
+                           QTest::qWait(200);
+                           shown = qobject_cast<QColorDialog *>(dialog)->currentColor();
+                           clickDialogButton(dialog, QDialogButtonBox::Cancel);
+                       });
+    xdotool.start(QStringLiteral("xdotool"),
+                  { "mousemove", "--sync", QString::number(field.x()), QString::number(field.y()), "click",
+                    "--repeat", "2", "--delay", "150", "1" });
+    QTRY_COMPARE_WITH_TIMEOUT(driver.handled(), 1, TimeLimit::window());
+    QCOMPARE(xdotool.exitCode(), 0);
+    QCOMPARE(shown, fixture.initial.value<QColor>());
     QCOMPARE(fixture.valueSpy->count(), 0);
 }
 
