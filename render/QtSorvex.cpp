@@ -21,12 +21,14 @@ namespace {
 constexpr qint64 shaderTimePeriod = 32 * 480 * 1000;
 
 // With KELVANE_FRAME_LOG set, every frame shown is written to the standard
-// error as "kelvane-frame <monotonic clock in ns>", for the benchmark to
-// count frames and time the start-up from outside.
-void logFrameShown()
+// error as "kelvane-frame <monotonic clock in ns> view <id> scale <scale>",
+// for the benchmark to count frames, time the start-up and see the scale
+// each view settles on from outside.
+void logFrameShown(const QtSorvex *view, double scale)
 {
-    std::fprintf(stderr, "kelvane-frame %lld\n",
-                 static_cast<long long>(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs()));
+    std::fprintf(stderr, "kelvane-frame %lld view %p scale %.4f\n",
+                 static_cast<long long>(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs()),
+                 static_cast<const void *>(view), scale);
 }
 
 } // namespace
@@ -37,6 +39,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     , m_frame(nullptr)
     , m_scale(nullptr)
     , m_frameStarted(-1)
+    , m_logFrames(qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
     , m_animationTimer(0)
 {
     setObjectName(QStringLiteral("QtSorvex"));
@@ -50,8 +53,6 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     m_scale->pin(QtRenderScale::pinnedFromEnvironment());
 
     connect(this, &QOpenGLWidget::frameSwapped, this, &QtSorvex::frameShown);
-    if (qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
-        connect(this, &QOpenGLWidget::frameSwapped, this, &logFrameShown);
 }
 
 QtSorvex::~QtSorvex()
@@ -181,6 +182,8 @@ void QtSorvex::paintGL()
 
 void QtSorvex::frameShown()
 {
+    if (m_logFrames)
+        logFrameShown(this, m_scale->scale());
     // From the start of drawing to the frame on screen: what the frame
     // cost, however long the view then waits for its next tick.
     if (m_frameStarted < 0)

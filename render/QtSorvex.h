@@ -48,6 +48,8 @@ private:
     QtRenderScale *m_scale;
     // On the clock, when the frame being drawn began; -1 when none is.
     qint64 m_frameStarted;
+    // Whether every frame shown is written to the standard error.
+    bool m_logFrames;
     // The animation timer while the view is shown, else 0.
     int m_animationTimer;
 };
