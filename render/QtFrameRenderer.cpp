@@ -66,6 +66,10 @@ bool QtFrameRenderer::render(const QSize &frameSize, float time, double scale)
         // Drawn multisampled, then resolved into the plain target.
         format.setSamples(m_samples);
         QOpenGLFramebufferObject multisampled(frameSize, format);
+        if (multisampled.format().samples() < m_samples) {
+            doneCurrent();
+            return false;
+        }
         m_frame->draw(frameSize, scale, time, &multisampled);
         QOpenGLFramebufferObject::blitFramebuffer(&target, &multisampled);
     } else {
