@@ -1,5 +1,6 @@
 #include "bench/ProgramRun.h"
 
+#include "tests/support/FrameLog.h"
 #include "tests/support/PrivateDisplay.h"
 
 #include <QDeadlineTimer>
@@ -81,25 +82,6 @@ bool startServer(PrivateDisplay &server, const QList<QSize> &screens)
     return server.start(QStringLiteral("Xephyr"), arguments);
 }
 
-// One line of the frame log: "kelvane-frame <ns> view <id> scale <scale>".
-struct FrameLine {
-    qint64 ns = 0;
-    QByteArray view;
-    double scale = 0;
-};
-
-bool parseFrameLine(const QByteArray &line, FrameLine *frame)
-{
-    const QList<QByteArray> fields = line.trimmed().split(' ');
-    if (fields.size() != 6 || fields.at(0) != "kelvane-frame")
-        return false;
-    bool ok = false;
-    frame->ns = fields.at(1).toLongLong(&ok);
-    frame->view = fields.at(3);
-    frame->scale = fields.at(5).toDouble();
-    return ok;
-}
-
 } // namespace
 
 ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QList<QSize> &screens,
@@ -159,8 +141,8 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
         while (!done && (end = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(end);
             pending.remove(0, end + 1);
-            FrameLine frame;
-            if (!parseFrameLine(line, &frame))
+            FrameLogLine frame;
+            if (!parseFrameLogLine(line, &frame))
                 continue;
             shown += frame.ns;
             if (scales.contains(frame.view) && scales.value(frame.view) != frame.scale)

@@ -1,5 +1,6 @@
 #include "render/QtSorvex.h"
 
+#include "platform/PlatformWindow.h"
 #include "render/QtOpenGLShaderProgram.h"
 #include "render/QtRainFrame.h"
 #include "render/QtRenderScale.h"
@@ -40,6 +41,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     , m_scale(nullptr)
     , m_frameStarted(-1)
     , m_logFrames(qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
+    , m_visibility(nullptr)
     , m_animationTimer(0)
 {
     setObjectName(QStringLiteral("QtSorvex"));
@@ -57,6 +59,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
 
 QtSorvex::~QtSorvex()
 {
+    delete m_visibility;
     delete m_scale;
     delete m_frame;
     delete m_clock;
@@ -73,6 +76,8 @@ void QtSorvex::timerEvent(QTimerEvent *event)
         logMissingContext();
         return;
     }
+    if (unseen())
+        return;
     update();
 }
 
@@ -147,7 +152,23 @@ void QtSorvex::paintEvent(QPaintEvent *event)
     const QWindow *handle = window()->windowHandle();
     if (handle && !handle->isExposed())
         return;
+    // Nor while the window system says that nothing of it can be seen: a
+    // preview whose host is hidden, a window wholly covered. Asked once the
+    // window is on the screen, so that the first answer is the real one.
+    if (!m_visibility) {
+        m_visibility = new platform::WindowVisibility(platform::NativeWindow(window()->winId()), [this](bool seen) {
+            if (seen)
+                update();
+        });
+    }
+    if (unseen())
+        return;
     QOpenGLWidget::paintEvent(event);
+}
+
+bool QtSorvex::unseen() const
+{
+    return m_visibility && !m_visibility->seen();
 }
 
 void QtSorvex::initializeGL()

@@ -4,6 +4,9 @@
 #include <QOpenGLWidget>
 
 class QElapsedTimer;
+namespace platform {
+class WindowVisibility;
+}
 class QtRainFrame;
 class QtRenderScale;
 
@@ -42,6 +45,8 @@ private:
     void logMissingContext();
     // Tells the scale how long the frame just shown took.
     void frameShown();
+    // Whether the window system says that nothing of the view can be seen.
+    bool unseen() const;
 
     QElapsedTimer *m_clock;
     QtRainFrame *m_frame;
@@ -50,6 +55,8 @@ private:
     qint64 m_frameStarted;
     // Whether every frame shown is written to the standard error.
     bool m_logFrames;
+    // Made once the view's window is first on the screen.
+    platform::WindowVisibility *m_visibility;
     // The animation timer while the view is shown, else 0.
     int m_animationTimer;
 };

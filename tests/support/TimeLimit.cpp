@@ -50,6 +50,11 @@ int endAfterHostGone()
     return scaled(1500);
 }
 
+int resumeWhenSeen()
+{
+    return scaled(1000);
+}
+
 int startUnderWine()
 {
     return scaled(60000);

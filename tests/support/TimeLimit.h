@@ -22,6 +22,9 @@ int endAfterSignal();
 // The preview ending after its host window has gone; it looks for the host
 // once a second.
 int endAfterHostGone();
+// A view that can be seen again drawing its next frame: it resumes within
+// a second, and the frame is small.
+int resumeWhenSeen();
 // Starting a program under Wine until its windows show their first frames:
 // Wine starts a process slowly, more so the first in a new prefix.
 int startUnderWine();
