@@ -284,6 +284,8 @@ struct WindowVisibility::Private
 
     void watchAncestors();
     bool viewable() const;
+    // True when a window was mapped, unmapped or moved.
+    bool takeEvents(xcb_generic_event_t *(*next)(xcb_connection_t *));
     void readEvents();
     void update();
 
@@ -304,13 +306,16 @@ WindowVisibility::Private::Private(NativeWindow handle, std::function<void(bool)
     , covered(false)
     , seen(true)
 {
-    if (xcb_connection_has_error(connection) != 0)
-        return;
+    // A window this server does not know (the toolkit on another window
+    // system) is taken as seen: better drawn for nobody than never drawn.
     const uint32_t mask[] = { XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY };
-    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, mask);
+    if (xcb_connection_has_error(connection) != 0
+        || requestFailed(connection, xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, mask)))
+        return;
     watchAncestors();
     mapped = viewable();
-    seen = mapped;
+    takeEvents(xcb_poll_for_queued_event);
+    seen = mapped && !covered;
     notifier.reset(new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read));
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
 }
@@ -350,10 +355,10 @@ bool WindowVisibility::Private::viewable() const
     return result;
 }
 
-void WindowVisibility::Private::readEvents()
+bool WindowVisibility::Private::takeEvents(xcb_generic_event_t *(*next)(xcb_connection_t *))
 {
     bool structure = false;
-    while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+    while (xcb_generic_event_t *event = next(connection)) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_VISIBILITY_NOTIFY) {
             const auto *visibility = reinterpret_cast<xcb_visibility_notify_event_t *>(event);
@@ -367,12 +372,22 @@ void WindowVisibility::Private::readEvents()
         }
         std::free(event);
     }
+    return structure;
+}
+
+void WindowVisibility::Private::readEvents()
+{
+    bool structure = takeEvents(xcb_poll_for_event);
+    // Waiting for a reply reads what came before it, events too, which the
+    // socket then no longer shows: those are taken from the queue.
+    while (structure) {
+        mapped = viewable();
+        structure = takeEvents(xcb_poll_for_queued_event);
+    }
     if (xcb_connection_has_error(connection) != 0) {
         notifier->setEnabled(false);
         return;
     }
-    if (structure)
-        mapped = viewable();
     update();
 }
 
