@@ -1,10 +1,12 @@
 #include "bench/ProgramRun.h"
 
+#include "tests/support/FrameLog.h"
 #include "tests/support/PrivateDisplay.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -63,21 +65,34 @@ void stop(QProcess &process)
     }
 }
 
+bool startServer(PrivateDisplay &server, const QList<QSize> &screens)
+{
+    const auto sizeText = [](const QSize &size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); };
+    if (screens.size() == 1) {
+        return server.start(QStringLiteral("Xvfb"),
+                            { QStringLiteral("-screen"), QStringLiteral("0"), sizeText(screens.first()) + "x24",
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
+                              QStringLiteral("+extension"), QStringLiteral("GLX") });
+    }
+    // Screens side by side as the toolkit sees several monitors.
+    QStringList arguments { QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("+xinerama"),
+                            QStringLiteral("-extension"), QStringLiteral("RANDR") };
+    for (const QSize &screen : screens)
+        arguments << QStringLiteral("-screen") << sizeText(screen);
+    return server.start(QStringLiteral("Xephyr"), arguments);
+}
+
 } // namespace
 
-ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QSize &screen,
+ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QList<QSize> &screens,
                       double intervalSeconds, int settleFrames)
 {
     ProgramRun run;
     PrivateDisplay server;
-    const bool serverStarted = server.start(
-        QStringLiteral("Xvfb"),
-        { QStringLiteral("-screen"), QStringLiteral("0"),
-          QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
-          QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("+extension"), QStringLiteral("GLX") });
+    const bool serverStarted = startServer(server, screens);
     QTemporaryDir scratch;
     if (!serverStarted || !scratch.isValid()) {
-        run.error = QStringLiteral("cannot start Xvfb");
+        run.error = QStringLiteral("cannot start the X server");
         return run;
     }
     const QString config = scratch.filePath(QStringLiteral("config"));
@@ -111,6 +126,8 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
     double programCpuBegin = 0;
     double serverCpuBegin = 0;
     QByteArray pending;
+    QMap<QByteArray, double> scales;
+    qint64 lastChange = started;
     bool done = false;
     while (!done) {
         if (!program.waitForReadyRead(frameTimeoutMs)) {
@@ -124,9 +141,13 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
         while (!done && (end = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(end);
             pending.remove(0, end + 1);
-            if (!line.startsWith("kelvane-frame "))
+            FrameLogLine frame;
+            if (!parseFrameLogLine(line, &frame))
                 continue;
-            shown += line.mid(14).trimmed().toLongLong();
+            shown += frame.ns;
+            if (scales.contains(frame.view) && scales.value(frame.view) != frame.scale)
+                lastChange = frame.ns;
+            scales.insert(frame.view, frame.scale);
             const double sinceFirst = double(shown.last() - shown.first()) / 1e9;
             if (intervalSeconds <= 0) {
                 done = shown.size() >= settleFrames;
@@ -136,7 +157,9 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
                 serverCpuBegin = cpuMilliseconds(server.processId());
             } else if (begin >= 0 && double(shown.last() - shown.at(begin)) / 1e9 >= intervalSeconds) {
                 const int frames = shown.size() - 1 - begin;
-                run.programCpuMsPerFrame = (cpuMilliseconds(program.processId()) - programCpuBegin) / frames;
+                const double programCpu = cpuMilliseconds(program.processId()) - programCpuBegin;
+                run.programCpuLoad = programCpu / 1000.0 / (double(shown.last() - shown.at(begin)) / 1e9);
+                run.programCpuMsPerFrame = programCpu / frames;
                 run.serverCpuMsPerFrame = (cpuMilliseconds(server.processId()) - serverCpuBegin) / frames;
                 done = true;
             }
@@ -146,10 +169,12 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
     stop(program);
 
     run.firstFrameMs = double(shown.first() - started) / 1e6;
+    run.settledScales = scales.values();
+    run.settleSeconds = double(lastChange - started) / 1e9;
     if (intervalSeconds > 0) {
         run.frames = shown.size() - 1 - begin;
         const double seconds = double(shown.last() - shown.at(begin)) / 1e9;
-        run.framesPerSecond = run.frames / seconds;
+        run.framesPerSecond = run.frames / seconds / qMax(1, scales.size());
         run.intervalBegin = double(shown.at(begin) - shown.first()) / 1e9;
         run.intervalEnd = double(shown.last() - shown.first()) / 1e9;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -12,9 +13,15 @@ struct ProgramRun {
     double firstFrameMs = 0;
     // Frames shown over the counting interval, which starts with the first
     // frame shown a second or more after the first one: by then the start-up
-    // has settled.
+    // has settled. Per second, each screen's.
     int frames = 0;
     double framesPerSecond = 0;
+    // The scale each view drew its last frame at, and the seconds from the
+    // start to the last change of scale of any view (0 when none changed).
+    QList<double> settledScales;
+    double settleSeconds = 0;
+    // Processor seconds a second over the interval: the program's.
+    double programCpuLoad = 0;
     // Processor time per frame shown over the interval: the program (all its
     // threads) and the X server that presents its frames.
     double programCpuMsPerFrame = 0;
@@ -26,10 +33,11 @@ struct ProgramRun {
     double peakResidentMb = 0;
 };
 
-// Starts binary with arguments on a fresh Xvfb screen of the given size and
-// KELVANE_FRAME_LOG set, so that every view writes a line for each frame it
-// shows. Counts frames for intervalSeconds once the start-up has settled
-// (none when 0: then the run ends after settleFrames frames), then ends the
-// program with SIGTERM.
-ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QSize &screen,
+// Starts binary with arguments on a fresh X server with screens of the given
+// sizes (one: an Xvfb; more: an Xephyr with Xinerama on the display the
+// benchmark runs on) and KELVANE_FRAME_LOG set, so that every view writes a
+// line for each frame it shows. Counts frames for intervalSeconds once the
+// start-up has settled (none when 0: then the run ends after settleFrames
+// frames), then ends the program with SIGTERM.
+ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QList<QSize> &screens,
                       double intervalSeconds, int settleFrames);

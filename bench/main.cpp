@@ -24,15 +24,16 @@ const char *const description =
     "     the floor of that path, an empty shader's frame;\n"
     "  2. the same for the plain transcription kept beside it (bench/fragment-baseline.glsl),\n"
     "     and the ratio shipped / baseline, run by run;\n"
-    "  3. frames per second that 'kelvane /s' shows on a private Xvfb screen of each size,\n"
-    "     counted by the program itself (KELVANE_FRAME_LOG), and its time per frame over the\n"
-    "     shader's alone net of the floor: what the window, its multisampled framebuffer,\n"
-    "     the compositing and the present path add;\n"
+    "  3. frames per second that 'kelvane /s' shows on private X screens of each size (one\n"
+    "     Xvfb screen, or several screens of an Xephyr), counted by the program itself\n"
+    "     (KELVANE_FRAME_LOG), the scale its views settled on and when, the processor time\n"
+    "     it takes, and for one screen its time per frame over the shader's alone at full\n"
+    "     size net of the floor;\n"
     "  4. start-up to the first frame shown, and peak resident memory, for /s and the\n"
     "     settings dialog.\n"
     "Every figure is the median [least, greatest] over the runs. Needs an X display\n"
-    "with OpenGL, and Xvfb on the PATH:\n"
-    "  tests/with-xvfb build/bench/kelvane-bench";
+    "with OpenGL, and Xvfb and Xephyr on the PATH:\n"
+    "  tests/with-xvfb -s 2560x720 build/bench/kelvane-bench";
 
 // The camera's walk repeats after this many seconds.
 const float walkSeconds = 480.0f;
@@ -43,7 +44,8 @@ struct Options {
     int runs = 0;
     QVector<float> times;
     QList<QSize> sizes;
-    QList<QSize> screens;
+    // Each display's screens.
+    QList<QList<QSize>> displays;
     double interval = 0;
     QString program;
     QString baseline;
@@ -62,6 +64,18 @@ QList<QSize> parseSizes(const QString &text)
     return sizes;
 }
 
+QList<QList<QSize>> parseDisplays(const QString &text)
+{
+    QList<QList<QSize>> displays;
+    for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QList<QSize> screens = parseSizes(QString(item).replace(QLatin1Char('+'), QLatin1Char(',')));
+        if (screens.isEmpty())
+            return QList<QList<QSize>>();
+        displays += screens;
+    }
+    return displays;
+}
+
 bool parseOptions(const QCoreApplication &application, Options *options)
 {
     QCommandLineParser parser;
@@ -75,9 +89,11 @@ bool parseOptions(const QCoreApplication &application, Options *options)
     const QCommandLineOption sizes(QStringLiteral("sizes"), QStringLiteral("Off-screen frame sizes."),
                                    QStringLiteral("WxH,..."), QStringLiteral("320x180,640x360,1280x720"));
     const QCommandLineOption screens(QStringLiteral("screens"),
-                                     QStringLiteral("Xvfb screen sizes for the program; the last one also for the "
-                                                    "settings dialog."),
-                                     QStringLiteral("WxH,..."), QStringLiteral("640x360,1280x720"));
+                                     QStringLiteral("X displays for the program, each one screen or several joined "
+                                                    "by '+' (an Xephyr on the current display); the last single "
+                                                    "screen also for the settings dialog."),
+                                     QStringLiteral("WxH[+WxH],..."),
+                                     QStringLiteral("640x360,1280x720,1920x1080,1280x720+1280x720"));
     const QCommandLineOption interval(QStringLiteral("interval"),
                                       QStringLiteral("Seconds of frames counted per program run (10)."),
                                       QStringLiteral("S"), QStringLiteral("10"));
@@ -94,12 +110,12 @@ bool parseOptions(const QCoreApplication &application, Options *options)
     for (int k = 0; k < timeCount; ++k)
         options->times += (float(k) + 0.5f) * walkSeconds / float(timeCount);
     options->sizes = parseSizes(parser.value(sizes));
-    options->screens = parseSizes(parser.value(screens));
+    options->displays = parseDisplays(parser.value(screens));
     options->interval = parser.value(interval).toDouble();
     options->program = parser.value(program);
     options->baseline = parser.value(baseline);
     if (options->runs >= 1 && !options->times.isEmpty() && !options->sizes.isEmpty()
-        && !options->screens.isEmpty() && options->interval > 0)
+        && !options->displays.isEmpty() && options->interval > 0)
         return true;
     QTextStream(stderr) << "kelvane-bench: bad arguments\n\n" << parser.helpText();
     return false;
@@ -108,6 +124,14 @@ bool parseOptions(const QCoreApplication &application, Options *options)
 QString sizeText(const QSize &size)
 {
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+QString displayText(const QList<QSize> &screens)
+{
+    QStringList parts;
+    for (const QSize &screen : screens)
+        parts += sizeText(screen);
+    return parts.join(QLatin1Char('+'));
 }
 
 QString figure(const QVector<double> &values, int decimals)
@@ -239,70 +263,96 @@ bool measureShaders(const Options &options, Shaders &shaders, QTextStream &out, 
     return true;
 }
 
+// The shipped shader alone at a screen's full size over the stretch of the
+// walk that a run showed (its clock starts a little before its first frame).
+bool measureStretch(Shaders &shaders, const QSize &screen, const ProgramRun &run, ShaderRuns &shipped,
+                    ShaderRuns &floor)
+{
+    QVector<float> stretch;
+    for (int k = 0; k < stretchSteps; ++k)
+        stretch += float(run.intervalBegin + (run.intervalEnd - run.intervalBegin) * k / (stretchSteps - 1));
+    return shaders.shipped.warmUp(screen) && shaders.floor.warmUp(screen)
+        && shipped.measure(shaders.shipped, screen, stretch) && floor.measure(shaders.floor, screen, stretch);
+}
+
+void programRows(Table &table, const QString &label, const QVector<ProgramRun> &runs)
+{
+    QVector<double> fps, scales, settle, load, frameMs, programCpu, serverCpu;
+    for (const ProgramRun &run : runs) {
+        fps += run.framesPerSecond;
+        for (double scale : run.settledScales)
+            scales += scale;
+        settle += run.settleSeconds;
+        load += run.programCpuLoad;
+        frameMs += 1000.0 / run.framesPerSecond;
+        programCpu += run.programCpuMsPerFrame;
+        serverCpu += run.serverCpuMsPerFrame;
+    }
+    table.row({ label, QStringLiteral("frames shown per second, each screen"), figure(fps, 2) });
+    table.row({ QString(), QStringLiteral("scale settled on, each screen"), figure(scales, 2) });
+    table.row({ QString(), QStringLiteral("seconds from start to the last change"), figure(settle, 1) });
+    table.row({ QString(), QStringLiteral("processor seconds a second: program"), QString(), figure(load, 2) });
+    table.row({ QString(), QStringLiteral("ms per frame shown: program"), figure(frameMs, 1), figure(programCpu, 1) });
+    table.row({ QString(), QStringLiteral("                    X server"), QString(), figure(serverCpu, 1) });
+}
+
+// Against the shader alone at the screen's full size.
+void shaderRows(Table &table, const QVector<ProgramRun> &runs, const ShaderRuns &shipped, const ShaderRuns &floor,
+                const FrameCost *walk)
+{
+    QVector<double> frameMs, totalCpu;
+    for (const ProgramRun &run : runs) {
+        frameMs += 1000.0 / run.framesPerSecond;
+        totalCpu += run.programCpuMsPerFrame + run.serverCpuMsPerFrame;
+    }
+    const QVector<double> netWall = differences(shipped.wall, floor.wall);
+    const QVector<double> netCpu = differences(shipped.cpu, floor.cpu);
+    table.row({ QString(), QStringLiteral("shader alone at full size, same stretch"), figure(shipped.wall, 1),
+                figure(shipped.cpu, 1) });
+    table.row({ QString(), QStringLiteral("  the same net of the floor"), figure(netWall, 1), figure(netCpu, 1) });
+    table.row({ QString(), QStringLiteral("program / shader net, same stretch"), figure(ratios(frameMs, netWall), 3),
+                figure(ratios(totalCpu, netCpu), 3) });
+    if (!walk)
+        return;
+    QVector<double> wallRatios, cpuRatios;
+    for (int k = 0; k < runs.size(); ++k) {
+        wallRatios += frameMs.at(k) / walk->wall;
+        cpuRatios += totalCpu.at(k) / walk->cpu;
+    }
+    table.row({ QString(), QStringLiteral("program / shader net over the walk (1)"), figure(wallRatios, 3),
+                figure(cpuRatios, 3) });
+}
+
 // 3. Keeps the runs for the start-up figures.
 bool measureProgram(const Options &options, Shaders &shaders, const QMap<QString, FrameCost> &net,
                     QTextStream &out, QVector<QPair<QString, QVector<ProgramRun>>> *starts)
 {
-    QTextStream err(stderr);
-    out << "3. kelvane /s on an Xvfb screen: frames shown over " << options.interval
+    out << "3. kelvane /s on private X screens: frames shown over " << options.interval
         << " s, from a second after its first frame\n";
-    Table table(out, { 11, 44, 30, 30 });
-    table.row({ QStringLiteral("screen"), QString(), QStringLiteral("wall"), QStringLiteral("CPU") });
-    for (const QSize &screen : options.screens) {
+    Table table(out, { 22, 44, 30, 30 });
+    table.row({ QStringLiteral("screens"), QString(), QStringLiteral("wall"), QStringLiteral("CPU") });
+    for (const QList<QSize> &display : options.displays) {
         QVector<ProgramRun> runs;
         ShaderRuns shipped;
         ShaderRuns floor;
         for (int run = 0; run < options.runs; ++run) {
-            const ProgramRun result = runProgram(options.program, { QStringLiteral("/s") }, screen, options.interval, 0);
+            const ProgramRun result = runProgram(options.program, { QStringLiteral("/s") }, display,
+                                                 options.interval, 0);
             if (!result.ok) {
-                err << "kelvane-bench: " << options.program << " /s on " << sizeText(screen) << ": " << result.error
-                    << '\n';
+                QTextStream(stderr) << "kelvane-bench: " << options.program << " /s on " << displayText(display)
+                                    << ": " << result.error << '\n';
                 return false;
             }
             runs += result;
-            // The shader alone over the stretch of the walk that the program
-            // showed (its clock starts a little before its first frame).
-            QVector<float> stretch;
-            for (int k = 0; k < stretchSteps; ++k)
-                stretch += float(result.intervalBegin
-                                 + (result.intervalEnd - result.intervalBegin) * k / (stretchSteps - 1));
-            if (!shaders.shipped.warmUp(screen) || !shaders.floor.warmUp(screen)
-                || !shipped.measure(shaders.shipped, screen, stretch)
-                || !floor.measure(shaders.floor, screen, stretch))
+            if (display.size() == 1 && !measureStretch(shaders, display.first(), result, shipped, floor))
                 return false;
         }
-        starts->append(qMakePair(QStringLiteral("/s on ") + sizeText(screen), runs));
-
-        QVector<double> fps, frameMs, programCpu, serverCpu, totalCpu;
-        for (const ProgramRun &run : qAsConst(runs)) {
-            fps += run.framesPerSecond;
-            frameMs += 1000.0 / run.framesPerSecond;
-            programCpu += run.programCpuMsPerFrame;
-            serverCpu += run.serverCpuMsPerFrame;
-            totalCpu += run.programCpuMsPerFrame + run.serverCpuMsPerFrame;
-        }
-        const QVector<double> netWall = differences(shipped.wall, floor.wall);
-        const QVector<double> netCpu = differences(shipped.cpu, floor.cpu);
-        table.row({ sizeText(screen), QStringLiteral("frames shown per second"), figure(fps, 2) });
-        table.row({ QString(), QStringLiteral("ms per frame shown: program"), figure(frameMs, 1),
-                    figure(programCpu, 1) });
-        table.row({ QString(), QStringLiteral("                    X server (Xvfb)"), QString(),
-                    figure(serverCpu, 1) });
-        table.row({ QString(), QStringLiteral("shader alone, same stretch of the walk"), figure(shipped.wall, 1),
-                    figure(shipped.cpu, 1) });
-        table.row({ QString(), QStringLiteral("  the same net of the floor"), figure(netWall, 1), figure(netCpu, 1) });
-        table.row({ QString(), QStringLiteral("program / shader net, same stretch"), figure(ratios(frameMs, netWall), 3),
-                    figure(ratios(totalCpu, netCpu), 3) });
-        // Against part 1 at the same size, where it was measured.
-        if (net.contains(sizeText(screen))) {
-            const FrameCost walk = net.value(sizeText(screen));
-            QVector<double> wallRatios, cpuRatios;
-            for (int k = 0; k < runs.size(); ++k) {
-                wallRatios += frameMs.at(k) / walk.wall;
-                cpuRatios += totalCpu.at(k) / walk.cpu;
-            }
-            table.row({ QString(), QStringLiteral("program / shader net over the walk (1)"), figure(wallRatios, 3),
-                        figure(cpuRatios, 3) });
+        starts->append(qMakePair(QStringLiteral("/s on ") + displayText(display), runs));
+        programRows(table, displayText(display), runs);
+        if (display.size() == 1) {
+            const QString size = sizeText(display.first());
+            const FrameCost walk = net.value(size);
+            shaderRows(table, runs, shipped, floor, net.contains(size) ? &walk : nullptr);
         }
     }
     out << "   (net of the floor: less the empty shader's frame at the same size and times; program CPU:\n"
@@ -313,19 +363,23 @@ bool measureProgram(const Options &options, Shaders &shaders, const QMap<QString
 // 4.
 bool measureStartUp(const Options &options, QVector<QPair<QString, QVector<ProgramRun>>> starts, QTextStream &out)
 {
-    const QSize dialogScreen = options.screens.last();
+    QList<QSize> dialogScreen = options.displays.last();
+    for (const QList<QSize> &display : options.displays) {
+        if (display.size() == 1)
+            dialogScreen = display;
+    }
     QVector<ProgramRun> dialogRuns;
     for (int run = 0; run < options.runs; ++run) {
         // A few frames in, so that the memory is that of a running dialog.
         const ProgramRun result = runProgram(options.program, {}, dialogScreen, 0, 3);
         if (!result.ok) {
             QTextStream(stderr) << "kelvane-bench: " << options.program << " (settings) on "
-                                << sizeText(dialogScreen) << ": " << result.error << '\n';
+                                << displayText(dialogScreen) << ": " << result.error << '\n';
             return false;
         }
         dialogRuns += result;
     }
-    starts += qMakePair(QStringLiteral("settings on ") + sizeText(dialogScreen), dialogRuns);
+    starts += qMakePair(QStringLiteral("settings on ") + displayText(dialogScreen), dialogRuns);
 
     out << "4. Start-up\n";
     Table table(out, { 24, 30, 26 });

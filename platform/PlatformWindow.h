@@ -60,4 +60,23 @@ private:
     std::unique_ptr<Private> m_private;
 };
 
+// Follows whether a window of ours can be seen: it and every window it lies
+// in are shown (a preview's host may be hidden while the preview is not)
+// and, where the window system tells, it is not wholly covered by others
+// (X11). Reports each change through changed, from the thread's event loop.
+class WindowVisibility
+{
+public:
+    WindowVisibility(NativeWindow window, std::function<void(bool seen)> changed);
+    ~WindowVisibility();
+    WindowVisibility(const WindowVisibility &) = delete;
+    WindowVisibility &operator=(const WindowVisibility &) = delete;
+
+    bool seen() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> m_private;
+};
+
 } // namespace platform

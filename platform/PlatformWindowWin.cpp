@@ -1,6 +1,10 @@
 #include "platform/PlatformWindow.h"
 
+#include <QTimer>
+
 #include <windows.h>
+
+#include <memory>
 
 namespace platform {
 
@@ -62,6 +66,49 @@ void HostWindow::whenDestroyed(std::function<void()>)
 {
     // Windows sends no notice about a window of another process; the
     // host's owner finds out with checkExists.
+}
+
+namespace {
+
+// Windows tells a window nothing when a window it lies in is hidden, and
+// with desktop composition nothing is ever covered: the state is looked at.
+constexpr int visibilityInterval = 250;
+
+bool windowSeen(HWND window)
+{
+    // Visible counts the parents too; a minimised top-level shows nothing.
+    return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT));
+}
+
+} // namespace
+
+struct WindowVisibility::Private
+{
+    HWND window;
+    bool seen;
+    std::unique_ptr<QTimer> timer;
+};
+
+WindowVisibility::WindowVisibility(NativeWindow window, std::function<void(bool seen)> changed)
+    : m_private(new Private{ reinterpret_cast<HWND>(window), true, std::make_unique<QTimer>() })
+{
+    Private *state = m_private.get();
+    state->seen = windowSeen(state->window);
+    QObject::connect(state->timer.get(), &QTimer::timeout, [state, changed] {
+        const bool now = windowSeen(state->window);
+        if (now == state->seen)
+            return;
+        state->seen = now;
+        changed(now);
+    });
+    state->timer->start(visibilityInterval);
+}
+
+WindowVisibility::~WindowVisibility() = default;
+
+bool WindowVisibility::seen() const
+{
+    return m_private->seen;
 }
 
 } // namespace platform

@@ -279,3 +279,145 @@ void HostWindow::whenDestroyed(std::function<void()> gone)
 }
 
 } // namespace platform
+
+// Another connection of our own: the toolkit's does not ask about covered
+// windows, nor about the windows that ours lies in, which belong to other
+// clients (a preview's host, a window manager's frame).
+namespace platform {
+
+struct WindowVisibility::Private
+{
+    Private(NativeWindow handle, std::function<void(bool)> changed);
+    ~Private();
+
+    void watchAncestors();
+    bool viewable() const;
+    // True when a window was mapped, unmapped or moved.
+    bool takeEvents(xcb_generic_event_t *(*next)(xcb_connection_t *));
+    void readEvents();
+    void update();
+
+    xcb_connection_t *connection;
+    xcb_window_t window;
+    std::function<void(bool)> changed;
+    std::unique_ptr<QSocketNotifier> notifier;
+    bool mapped;
+    bool covered;
+    bool seen;
+};
+
+WindowVisibility::Private::Private(NativeWindow handle, std::function<void(bool)> changedFunction)
+    : connection(xcb_connect(nullptr, nullptr))
+    , window(handle <= 0xFFFFFFFFu ? xcb_window_t(handle) : xcb_window_t(XCB_WINDOW_NONE))
+    , changed(std::move(changedFunction))
+    , mapped(true)
+    , covered(false)
+    , seen(true)
+{
+    // A window this server does not know (the toolkit on another window
+    // system) is taken as seen: better drawn for nobody than never drawn.
+    const uint32_t mask[] = { XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY };
+    if (xcb_connection_has_error(connection) != 0
+        || requestFailed(connection, xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, mask)))
+        return;
+    watchAncestors();
+    mapped = viewable();
+    takeEvents(xcb_poll_for_queued_event);
+    seen = mapped && !covered;
+    notifier.reset(new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read));
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+}
+
+WindowVisibility::Private::~Private()
+{
+    notifier.reset();
+    xcb_disconnect(connection);
+}
+
+void WindowVisibility::Private::watchAncestors()
+{
+    // Hiding any window above ours hides ours without a word to it; each of
+    // them tells of its own mapping and unmapping.
+    const uint32_t mask[] = { XCB_EVENT_MASK_STRUCTURE_NOTIFY };
+    xcb_window_t current = window;
+    for (;;) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr);
+        const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+        const bool top = !tree || parent == XCB_WINDOW_NONE || parent == tree->root;
+        std::free(tree);
+        if (top)
+            break;
+        xcb_change_window_attributes(connection, parent, XCB_CW_EVENT_MASK, mask);
+        current = parent;
+    }
+    xcb_flush(connection);
+}
+
+bool WindowVisibility::Private::viewable() const
+{
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    // Viewable: mapped, and so is every window above it.
+    const bool result = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return result;
+}
+
+bool WindowVisibility::Private::takeEvents(xcb_generic_event_t *(*next)(xcb_connection_t *))
+{
+    bool structure = false;
+    while (xcb_generic_event_t *event = next(connection)) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_VISIBILITY_NOTIFY) {
+            const auto *visibility = reinterpret_cast<xcb_visibility_notify_event_t *>(event);
+            if (visibility->window == window)
+                covered = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
+        } else if (type == XCB_REPARENT_NOTIFY) {
+            structure = true;
+            watchAncestors();
+        } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY) {
+            structure = true;
+        }
+        std::free(event);
+    }
+    return structure;
+}
+
+void WindowVisibility::Private::readEvents()
+{
+    bool structure = takeEvents(xcb_poll_for_event);
+    // Waiting for a reply reads what came before it, events too, which the
+    // socket then no longer shows: those are taken from the queue.
+    while (structure) {
+        mapped = viewable();
+        structure = takeEvents(xcb_poll_for_queued_event);
+    }
+    if (xcb_connection_has_error(connection) != 0) {
+        notifier->setEnabled(false);
+        return;
+    }
+    update();
+}
+
+void WindowVisibility::Private::update()
+{
+    const bool now = mapped && !covered;
+    if (now == seen)
+        return;
+    seen = now;
+    changed(seen);
+}
+
+WindowVisibility::WindowVisibility(NativeWindow window, std::function<void(bool seen)> changed)
+    : m_private(new Private(window, std::move(changed)))
+{
+}
+
+WindowVisibility::~WindowVisibility() = default;
+
+bool WindowVisibility::seen() const
+{
+    return m_private->seen;
+}
+
+} // namespace platform

@@ -1,13 +1,14 @@
 #include "render/QtSorvex.h"
 
-#include "render/QtGeometrySquare.h"
+#include "platform/PlatformWindow.h"
 #include "render/QtOpenGLShaderProgram.h"
+#include "render/QtRainFrame.h"
+#include "render/QtRenderScale.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QScreen>
-#include <QVector2D>
 #include <QWindow>
 
 #include <cstdio>
@@ -20,16 +21,15 @@ namespace {
 // where it started; only the rain moves on from a new place.
 constexpr qint64 shaderTimePeriod = 32 * 480 * 1000;
 
-const QString vertexShader = QStringLiteral(":/shader/vertex.glsl");
-const QString fragmentShader = QStringLiteral(":/shader/fragment.glsl");
-
 // With KELVANE_FRAME_LOG set, every frame shown is written to the standard
-// error as "kelvane-frame <monotonic clock in ns>", for the benchmark to
-// count frames and time the start-up from outside.
-void logFrameShown()
+// error as "kelvane-frame <monotonic clock in ns> view <id> scale <scale>",
+// for the benchmark to count frames, time the start-up and see the scale
+// each view settles on from outside.
+void logFrameShown(const QtSorvex *view, double scale)
 {
-    std::fprintf(stderr, "kelvane-frame %lld\n",
-                 static_cast<long long>(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs()));
+    std::fprintf(stderr, "kelvane-frame %lld view %p scale %.4f\n",
+                 static_cast<long long>(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs()),
+                 static_cast<const void *>(view), scale);
 }
 
 } // namespace
@@ -37,28 +37,31 @@ void logFrameShown()
 QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     : QOpenGLWidget(parent, flags)
     , m_clock(nullptr)
-    , m_geometry(nullptr)
-    , m_program(nullptr)
+    , m_frame(nullptr)
+    , m_scale(nullptr)
+    , m_frameStarted(-1)
+    , m_logFrames(qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
+    , m_visibility(nullptr)
     , m_animationTimer(0)
 {
     setObjectName(QStringLiteral("QtSorvex"));
 
-    QSurfaceFormat surfaceFormat = format();
-    surfaceFormat.setSamples(4);
-    setFormat(surfaceFormat);
-
+    // No multisampled framebuffer: the square covers every pixel, and the
+    // fragment shader runs once per pixel whatever the samples, so they
+    // change no pixel; at full HD they would be the largest buffers of all.
     m_clock = new QElapsedTimer;
-    m_geometry = new QtGeometrySquare(this);
-    m_program = new QtOpenGLShaderProgram(this);
+    m_frame = new QtRainFrame(this);
+    m_scale = new QtRenderScale(this);
+    m_scale->pin(QtRenderScale::pinnedFromEnvironment());
 
-    if (qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
-        connect(this, &QOpenGLWidget::frameSwapped, this, &logFrameShown);
+    connect(this, &QOpenGLWidget::frameSwapped, this, &QtSorvex::frameShown);
 }
 
 QtSorvex::~QtSorvex()
 {
-    delete m_program;
-    delete m_geometry;
+    delete m_visibility;
+    delete m_scale;
+    delete m_frame;
     delete m_clock;
 }
 
@@ -73,6 +76,8 @@ void QtSorvex::timerEvent(QTimerEvent *event)
         logMissingContext();
         return;
     }
+    if (unseen())
+        return;
     update();
 }
 
@@ -135,7 +140,7 @@ void QtSorvex::logMissingContext()
     if (QOpenGLContext *current = QOpenGLContext::currentContext())
         current->doneCurrent();
     QtOpenGLShaderProgram unbuilt(nullptr);
-    unbuilt.load(vertexShader, fragmentShader);
+    unbuilt.load(QtRainFrame::vertexShader, QtRainFrame::fragmentShader);
 }
 
 void QtSorvex::paintEvent(QPaintEvent *event)
@@ -147,31 +152,43 @@ void QtSorvex::paintEvent(QPaintEvent *event)
     const QWindow *handle = window()->windowHandle();
     if (handle && !handle->isExposed())
         return;
+    // Nor while the window system says that nothing of it can be seen: a
+    // preview whose host is hidden, a window wholly covered. Asked once the
+    // window is on the screen, so that the first answer is the real one.
+    if (!m_visibility) {
+        m_visibility = new platform::WindowVisibility(platform::NativeWindow(window()->winId()), [this](bool seen) {
+            if (seen)
+                update();
+        });
+    }
+    if (unseen())
+        return;
     QOpenGLWidget::paintEvent(event);
+}
+
+bool QtSorvex::unseen() const
+{
+    return m_visibility && !m_visibility->seen();
 }
 
 void QtSorvex::initializeGL()
 {
     QOpenGLWidget::initializeGL();
     initializeOpenGLFunctions();
-    glEnable(GL_MULTISAMPLE);
-    glEnable(GL_POLYGON_SMOOTH);
-    glEnable(GL_TEXTURE_2D);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
-
     // Started before the upload and the shader build, so that their time
     // counts into the first frame.
     m_clock->start();
-    m_geometry->create();
-    m_program->load(vertexShader, fragmentShader);
-    resetProjection();
+    m_frame->create();
+    // A new context knows nothing of the machine's pace yet.
+    m_scale->start(size() * devicePixelRatioF());
+    m_frameStarted = -1;
 }
 
 void QtSorvex::resizeGL(int w, int h)
 {
     QOpenGLWidget::resizeGL(w, h);
     glViewport(0, 0, w, h);
-    resetProjection();
+    QtRainFrame::resetProjection();
 }
 
 void QtSorvex::paintGL()
@@ -180,22 +197,25 @@ void QtSorvex::paintGL()
     // The shader works in framebuffer pixels: on a high-DPI screen the
     // widget's size times the ratio, rounded as QOpenGLWidget rounds it.
     const QSize pixels = size() * devicePixelRatioF();
-    m_program->setUniformValue("iResolution", QVector2D(float(pixels.width()), float(pixels.height())));
-    m_program->setUniformValue("iTime", GLfloat(shaderTime(m_clock->elapsed())));
-    m_geometry->draw();
+    m_frameStarted = m_clock->nsecsElapsed();
+    m_frame->draw(pixels, m_scale->scale(), shaderTime(m_clock->elapsed()));
+}
+
+void QtSorvex::frameShown()
+{
+    if (m_logFrames)
+        logFrameShown(this, m_scale->scale());
+    // From the start of drawing to the frame on screen: what the frame
+    // cost, however long the view then waits for its next tick.
+    if (m_frameStarted < 0)
+        return;
+    const qint64 now = m_clock->nsecsElapsed();
+    m_scale->frameDrawn(double(now) / 1e9, double(now - m_frameStarted) / 1e9);
+    m_frameStarted = -1;
 }
 
 float QtSorvex::shaderTime(qint64 elapsedMilliseconds)
 {
     const qint64 milliseconds = (elapsedMilliseconds % shaderTimePeriod + shaderTimePeriod) % shaderTimePeriod;
     return float(milliseconds) * 0.001f;
-}
-
-void QtSorvex::resetProjection()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1.0, 1.0, -1.0, 1.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
 }

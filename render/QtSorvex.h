@@ -4,11 +4,16 @@
 #include <QOpenGLWidget>
 
 class QElapsedTimer;
-class QtGeometry;
-class QtOpenGLShaderProgram;
+namespace platform {
+class WindowVisibility;
+}
+class QtRainFrame;
+class QtRenderScale;
 
 // The rain view: a screen-filling square drawn about forty times a second with
 // the digital-rain fragment shader, fed the view size and the elapsed time.
+// Where the machine cannot draw its full size that often, it draws fewer
+// pixels and stretches them over the view (QtRenderScale decides).
 class QtSorvex : public QOpenGLWidget, public QOpenGLFunctions
 {
     Q_OBJECT
@@ -16,10 +21,6 @@ class QtSorvex : public QOpenGLWidget, public QOpenGLFunctions
 public:
     QtSorvex(QWidget *parent, Qt::WindowFlags flags);
     ~QtSorvex() override;
-
-    // Orthographic projection of the cube from -1 to 1 and an identity
-    // modelview, in the current context: the square then covers the viewport.
-    static void resetProjection();
 
     // iTime for a clock that shows elapsedMilliseconds. A float of seconds
     // resolves a millisecond only for a few hours, so the time starts over
@@ -42,10 +43,20 @@ private:
     bool contextFailed() const;
     // Writes the log of a shader build that cannot happen.
     void logMissingContext();
+    // Tells the scale how long the frame just shown took.
+    void frameShown();
+    // Whether the window system says that nothing of the view can be seen.
+    bool unseen() const;
 
     QElapsedTimer *m_clock;
-    QtGeometry *m_geometry;
-    QtOpenGLShaderProgram *m_program;
+    QtRainFrame *m_frame;
+    QtRenderScale *m_scale;
+    // On the clock, when the frame being drawn began; -1 when none is.
+    qint64 m_frameStarted;
+    // Whether every frame shown is written to the standard error.
+    bool m_logFrames;
+    // Made once the view's window is first on the screen.
+    platform::WindowVisibility *m_visibility;
     // The animation timer while the view is shown, else 0.
     int m_animationTimer;
 };

@@ -21,6 +21,8 @@ private slots:
     void cleanup();
     void answersEveryCheck();
     void noticesAHostDestroyedDuringACheck();
+    void visibilityFollowsMappingAndCovering();
+    void unknownWindowCountsAsSeen();
 
 private:
     XcbClient m_client;
@@ -110,5 +112,39 @@ void tst_PlatformWindow::noticesAHostDestroyedDuringACheck()
     }
 }
 
+void tst_PlatformWindow::visibilityFollowsMappingAndCovering()
+{
+    const xcb_window_t window = m_client.createWindow(QRect(0, 0, 16, 12), 0);
+    QVector<bool> reports;
+    platform::WindowVisibility visibility(window, [&reports](bool seen) { reports += seen; });
+    QVERIFY(visibility.seen());
+    lateData = true;
+
+    m_client.setMapped(window, false);
+    QTRY_COMPARE_WITH_TIMEOUT(reports, QVector<bool>({ false }), TimeLimit::window());
+    QVERIFY(!visibility.seen());
+    m_client.setMapped(window, true);
+    QTRY_COMPARE_WITH_TIMEOUT(reports, QVector<bool>({ false, true }), TimeLimit::window());
+
+    // Wholly covered by a window of its size or larger; a smaller one
+    // leaves part of it to be seen.
+    const xcb_window_t partly = m_client.createWindow(QRect(0, 0, 8, 12), 0);
+    const xcb_window_t wholly = m_client.createWindow(QRect(0, 0, 32, 32), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(reports, QVector<bool>({ false, true, false }), TimeLimit::window());
+    m_client.destroyWindow(wholly);
+    QTRY_COMPARE_WITH_TIMEOUT(reports, QVector<bool>({ false, true, false, true }), TimeLimit::window());
+    QVERIFY(visibility.seen());
+    m_client.destroyWindow(partly);
+    m_client.destroyWindow(window);
+}
+
+void tst_PlatformWindow::unknownWindowCountsAsSeen()
+{
+    const xcb_pixmap_t notAWindow = m_client.createPixmap();
+    int reports = 0;
+    platform::WindowVisibility visibility(notAWindow, [&reports](bool) { ++reports; });
+    QVERIFY(visibility.seen());
+    QCOMPARE(reports, 0);
+}
 QTEST_GUILESS_MAIN(tst_PlatformWindow)
 #include "tst_platformwindow.moc"

@@ -1,5 +1,5 @@
 #include "render/QtGeometrySquare.h"
-#include "render/QtSorvex.h"
+#include "render/QtRainFrame.h"
 #include "tests/support/TestMain.h"
 
 #include <QOffscreenSurface>
@@ -110,7 +110,7 @@ QImage tst_QtGeometrySquare::drawInto(OpenSquare &square, const QSize &size, con
         m_gl->glEnable(GL_BLEND);
         m_gl->glBlendFunc(GL_ONE, GL_ONE);
     }
-    QtSorvex::resetProjection();
+    QtRainFrame::resetProjection();
     square.draw();
     m_gl->glDisable(GL_BLEND);
     program.release();
@@ -182,7 +182,7 @@ void tst_QtGeometrySquare::textureOriginAtTopLeft()
     QOpenGLFramebufferObject target(size);
     target.bind();
     m_gl->glViewport(0, 0, size.width(), size.height());
-    QtSorvex::resetProjection();
+    QtRainFrame::resetProjection();
     square.draw();
     const QImage image = target.toImage();
     target.release();

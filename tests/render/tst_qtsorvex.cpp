@@ -1,3 +1,4 @@
+#include "render/QtFrameRenderer.h"
 #include "tests/support/RecordingSorvex.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
@@ -16,6 +17,8 @@ private slots:
     void sizeHintsFollowTheScreen();
     void timerDrivesFramesAndTimeFollowsTheClock();
     void resolutionViewportAndProjectionFollowTheSize();
+    void drawsAsTheRendererDraws_data();
+    void drawsAsTheRendererDraws();
 };
 
 namespace {
@@ -37,7 +40,8 @@ void tst_QtSorvex::identity()
     QCOMPARE(view.metaObject()->className(), "QtSorvex");
     QCOMPARE(view.qt_metacast("QtSorvex"), static_cast<void *>(&view));
     QCOMPARE(view.qt_metacast("QOpenGLFunctions"), static_cast<void *>(static_cast<QOpenGLFunctions *>(&view)));
-    QCOMPARE(view.format().samples(), 4);
+    // A plain framebuffer: samples would change no pixel.
+    QVERIFY(view.format().samples() <= 0);
 }
 
 void tst_QtSorvex::sizeHintsFollowTheScreen()
@@ -116,7 +120,56 @@ void tst_QtSorvex::resolutionViewportAndProjectionFollowTheSize()
     QCOMPARE(view.resizeViewports.last(), QRect(0, 0, 1024, 768));
 }
 
-// A known logical resolution for the size hints.
-KELVANE_TEST_MAIN_WITH(tst_QtSorvex, qputenv("QT_FONT_DPI", "96"))
+void tst_QtSorvex::drawsAsTheRendererDraws_data()
+{
+    QTest::addColumn<QByteArray>("pinned");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QVector2D>("resolution");
+
+    QTest::newRow("full size") << QByteArray("1") << 1.0 << QVector2D(160, 90);
+    QTest::newRow("half") << QByteArray("0.5") << 0.5 << QVector2D(80, 45);
+    QTest::newRow("a third") << QByteArray("0.3333") << 1.0 / 3 << QVector2D(53, 30);
+}
+
+// The frame on screen is the off-screen renderer's frame of the same time:
+// the picture itself at full size, the smaller one stretched below it.
+void tst_QtSorvex::drawsAsTheRendererDraws()
+{
+    QFETCH(QByteArray, pinned);
+    QFETCH(double, scale);
+    QFETCH(QVector2D, resolution);
+
+    qputenv("KELVANE_RENDER_SCALE", pinned);
+    RecordingSorvex view;
+    qputenv("KELVANE_RENDER_SCALE", "1");
+    view.resize(160, 90);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY_WITH_TIMEOUT(!view.frames.isEmpty(), TimeLimit::start());
+    // Drawn again for the grab; the frame records its own time.
+    const QImage shown = view.grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+    const RecordingSorvex::Frame frame = view.frames.last();
+    QCOMPARE(frame.resolution, resolution);
+    QCOMPARE(frame.viewport, QRect(0, 0, 160, 90));
+
+    QtFrameRenderer renderer;
+    QVERIFY(renderer.render(QSize(160, 90), frame.time, scale));
+    const QImage rendered = renderer.image();
+    QCOMPARE(shown.size(), rendered.size());
+    // Both round to 8 bits, each its own way.
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = rendered.pixel(x, y);
+            const int most = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))), qAbs(qBlue(a) - qBlue(b)));
+            differing += most > 1 ? 1 : 0;
+        }
+    }
+    QCOMPARE(differing, 0);
+}
+
+// A known logical resolution for the size hints; frames at full size.
+KELVANE_TEST_MAIN_WITH(tst_QtSorvex, qputenv("QT_FONT_DPI", "96"); qputenv("KELVANE_RENDER_SCALE", "1"))
 
 #include "tst_qtsorvex.moc"

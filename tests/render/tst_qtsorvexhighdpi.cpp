@@ -42,6 +42,7 @@ void tst_QtSorvexHighDpi::resolutionInFramebufferPixels()
     QVERIFY(litRight > 100);
 }
 
-KELVANE_TEST_MAIN_WITH(tst_QtSorvexHighDpi, qputenv("QT_SCALE_FACTOR", "2"))
+// Frames at full size, whatever the machine's pace.
+KELVANE_TEST_MAIN_WITH(tst_QtSorvexHighDpi, qputenv("QT_SCALE_FACTOR", "2"); qputenv("KELVANE_RENDER_SCALE", "1"))
 
 #include "tst_qtsorvexhighdpi.moc"

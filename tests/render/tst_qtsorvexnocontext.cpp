@@ -75,7 +75,8 @@ void tst_QtSorvexNoContext::failedViewBesideWorkingOne()
 
     // A child view, so that its size can be empty while it is shown.
     QWidget window;
-    window.resize(64, 36);
+    // Beside the working view: a view wholly covered draws nothing.
+    window.setGeometry(working.geometry().translated(working.width() + 16, 0));
     auto *failed = new RecordingSorvex(&window);
     QSurfaceFormat unobtainable = failed->format();
     unobtainable.setRenderableType(QSurfaceFormat::OpenVG);

@@ -21,6 +21,7 @@ private slots:
     void framesOnlyOnceOnScreen();
     void hiddenViewIsIdle();
     void minimisedViewIsIdle();
+    void coveredViewIsIdle();
     void showingAgainRunsOneTimer();
 
 private:
@@ -121,6 +122,24 @@ void tst_QtSorvexVisibility::minimisedViewIsIdle()
     QVERIFY(showAndAnimate(view));
     QVERIFY(m_client->isViewable(xcb_window_t(view.winId())));
     QCOMPARE(view.frames.last().resolution, QVector2D(80, 45));
+}
+
+void tst_QtSorvexVisibility::coveredViewIsIdle()
+{
+    RecordingSorvex view;
+    view.resize(64, 36);
+    view.move(0, 0);
+    QVERIFY(showAndAnimate(view));
+
+    // Another client's window over the whole screen, above ours.
+    const xcb_window_t cover = m_client->createWindow(QRect(QPoint(), m_client->rootSize()), 0x202020);
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->isViewable(cover), TimeLimit::window());
+    // A frame on its way when the cover came may still be drawn.
+    QTest::qWait(idleWatchMs);
+    QCOMPARE(watch(view).frames, 0);
+
+    m_client->destroyWindow(cover);
+    QTRY_VERIFY_WITH_TIMEOUT(watch(view).frames > 0, TimeLimit::resumeWhenSeen());
 }
 
 void tst_QtSorvexVisibility::showingAgainRunsOneTimer()

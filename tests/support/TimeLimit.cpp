@@ -60,6 +60,11 @@ int packaging()
     return scaled(300000);
 }
 
+int resumeWhenSeen()
+{
+    return scaled(1000);
+}
+
 int startUnderWine()
 {
     return scaled(60000);

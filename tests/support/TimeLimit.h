@@ -27,6 +27,9 @@ int endAfterHostGone();
 int helperProgram();
 // Building, checking or installing a package with the system's tools.
 int packaging();
+// A view that can be seen again drawing its next frame: it resumes within
+// a second, and the frame is small.
+int resumeWhenSeen();
 // Starting a program under Wine until its windows show their first frames:
 // Wine starts a process slowly, more so the first in a new prefix.
 int startUnderWine();

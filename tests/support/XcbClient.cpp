@@ -79,6 +79,15 @@ void XcbClient::destroyWindow(xcb_window_t window)
     sync();
 }
 
+void XcbClient::setMapped(xcb_window_t window, bool mapped)
+{
+    if (mapped)
+        xcb_map_window(m_connection, window);
+    else
+        xcb_unmap_window(m_connection, window);
+    sync();
+}
+
 void XcbClient::resizeWindow(xcb_window_t window, const QSize &size)
 {
     const quint32 values[] = { quint32(size.width()), quint32(size.height()) };

@@ -27,6 +27,8 @@ public:
     // An id that names a drawable but not a window.
     xcb_pixmap_t createPixmap();
     void destroyWindow(xcb_window_t window);
+    // Hides or shows a window with all that lies in it.
+    void setMapped(xcb_window_t window, bool mapped);
     void resizeWindow(xcb_window_t window, const QSize &size);
 
     xcb_window_t parent(xcb_window_t window) const;

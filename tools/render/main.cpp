@@ -1,7 +1,7 @@
 // kelvane-render: one frame of the rain, rendered off screen into a PNG.
 
 #include "app/QtApplication.h"
-#include "tools/render/QtFrameRenderer.h"
+#include "render/QtFrameRenderer.h"
 
 #include <QCommandLineParser>
 #include <QImage>

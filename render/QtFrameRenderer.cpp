@@ -1,35 +1,36 @@
-#include "tools/render/QtFrameRenderer.h"
+#include "render/QtFrameRenderer.h"
 
-#include "render/QtGeometrySquare.h"
 #include "render/QtOpenGLShaderProgram.h"
-#include "render/QtSorvex.h"
+#include "render/QtRainFrame.h"
 
 #include <QImage>
 #include <QOpenGLFramebufferObject>
-#include <QVector2D>
 
 QtFrameRenderer::QtFrameRenderer(const QString &vertexPath, const QString &fragmentPath, QWidget *parent)
     : QOpenGLWidget(parent)
     , m_vertexPath(vertexPath)
     , m_fragmentPath(fragmentPath)
-    , m_geometry(nullptr)
-    , m_program(nullptr)
+    , m_frame(nullptr)
     , m_loaded(false)
+    , m_samples(0)
 {
     setObjectName(QStringLiteral("QtFrameRenderer"));
     // The widget's own framebuffer only hosts the context; frames go to a
     // framebuffer of their own size.
     resize(1, 1);
-    m_geometry = new QtGeometrySquare(this);
-    m_program = new QtOpenGLShaderProgram(this);
+    m_frame = new QtRainFrame(this);
 }
 
 QtFrameRenderer::~QtFrameRenderer()
 {
     makeCurrent();
-    delete m_program;
-    delete m_geometry;
+    delete m_frame;
     doneCurrent();
+}
+
+void QtFrameRenderer::setSamples(int samples)
+{
+    m_samples = samples;
 }
 
 void QtFrameRenderer::setUniform(const QByteArray &name, const QVector4D &value)
@@ -40,12 +41,10 @@ void QtFrameRenderer::setUniform(const QByteArray &name, const QVector4D &value)
 void QtFrameRenderer::initializeGL()
 {
     initializeOpenGLFunctions();
-    m_geometry->create();
-    m_loaded = m_program->load(m_vertexPath, m_fragmentPath);
-    QtSorvex::resetProjection();
+    m_loaded = m_frame->create(m_vertexPath, m_fragmentPath);
 }
 
-bool QtFrameRenderer::render(const QSize &frameSize, float time)
+bool QtFrameRenderer::render(const QSize &frameSize, float time, double scale)
 {
     m_frameSize = QSize();
     m_pixels.clear();
@@ -61,27 +60,37 @@ bool QtFrameRenderer::render(const QSize &frameSize, float time)
     QOpenGLFramebufferObjectFormat format;
     format.setInternalTextureFormat(GL_RGBA32F);
     QOpenGLFramebufferObject target(frameSize, format);
-    target.bind();
-    glViewport(0, 0, frameSize.width(), frameSize.height());
-
-    m_program->bind();
-    m_program->setUniformValue("iResolution", QVector2D(float(frameSize.width()), float(frameSize.height())));
-    m_program->setUniformValue("iTime", GLfloat(time));
     for (auto uniform = m_uniforms.cbegin(); uniform != m_uniforms.cend(); ++uniform)
-        m_program->setUniformValue(uniform.key().constData(), uniform.value());
-    m_geometry->draw();
-
-    QVector<QVector4D> rows(frameSize.width() * frameSize.height());
-    glReadPixels(0, 0, frameSize.width(), frameSize.height(), GL_RGBA, GL_FLOAT, rows.data());
+        m_frame->program()->setUniformValue(uniform.key().constData(), uniform.value());
+    if (m_samples > 0) {
+        // Drawn multisampled, then resolved into the plain target.
+        format.setSamples(m_samples);
+        QOpenGLFramebufferObject multisampled(frameSize, format);
+        if (multisampled.format().samples() < m_samples) {
+            doneCurrent();
+            return false;
+        }
+        m_frame->draw(frameSize, scale, time, &multisampled);
+        QOpenGLFramebufferObject::blitFramebuffer(&target, &multisampled);
+    } else {
+        m_frame->draw(frameSize, scale, time, &target);
+    }
+    target.bind();
+    readPixels(frameSize);
     target.release();
     doneCurrent();
+    return true;
+}
 
+void QtFrameRenderer::readPixels(const QSize &frameSize)
+{
+    QVector<QVector4D> rows(frameSize.width() * frameSize.height());
+    glReadPixels(0, 0, frameSize.width(), frameSize.height(), GL_RGBA, GL_FLOAT, rows.data());
     // OpenGL counts rows from the bottom.
     m_pixels.reserve(rows.size());
     for (int y = frameSize.height() - 1; y >= 0; --y)
         m_pixels += rows.mid(y * frameSize.width(), frameSize.width());
     m_frameSize = frameSize;
-    return true;
 }
 
 bool QtFrameRenderer::isLoaded() const

@@ -7,12 +7,11 @@
 #include <QVector4D>
 #include <QVector>
 
-class QtGeometry;
-class QtOpenGLShaderProgram;
+class QtRainFrame;
 
 // Renders single frames of the rain shader off screen, with no window shown:
-// the view's own loader, square and projection, drawn into a float
-// framebuffer at a chosen size and time. Needs an X display with OpenGL.
+// drawn as the rain view draws them (QtRainFrame), into a float framebuffer
+// at a chosen size, time and scale. Needs an X display with OpenGL.
 class QtFrameRenderer : public QOpenGLWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
@@ -27,10 +26,17 @@ public:
     // declare one.
     void setUniform(const QByteArray &name, const QVector4D &value);
 
-    // Draws one frame of size pixels with iTime = time. False when there is
+    // Samples per pixel of the framebuffer frames are drawn into; 0 (the
+    // default) is a plain one, as the view has.
+    void setSamples(int samples);
+
+    // Draws one frame of size pixels with iTime = time, at scale of the
+    // size as the view draws below its full resolution (a reduced frame
+    // passes through 8 bits per channel, as on screen). False when there is
     // no OpenGL context or the program did not build (its log is then in
-    // the application's log file).
-    bool render(const QSize &frameSize, float time);
+    // the application's log file), or when the GL does not offer the
+    // samples asked for.
+    bool render(const QSize &frameSize, float time, double scale = 1.0);
 
     bool isLoaded() const;
     QSize frameSize() const;
@@ -43,11 +49,13 @@ protected:
     void initializeGL() override;
 
 private:
+    void readPixels(const QSize &frameSize);
+
     QString m_vertexPath;
     QString m_fragmentPath;
-    QtGeometry *m_geometry;
-    QtOpenGLShaderProgram *m_program;
+    QtRainFrame *m_frame;
     bool m_loaded;
+    int m_samples;
     QHash<QByteArray, QVector4D> m_uniforms;
     QSize m_frameSize;
     // Rows from the top, as in an image.

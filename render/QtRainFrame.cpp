@@ -1,0 +1,106 @@
+#include "render/QtRainFrame.h"
+
+#include "render/QtGeometrySquare.h"
+#include "render/QtOpenGLShaderProgram.h"
+#include "render/QtRenderScale.h"
+
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLWidget>
+#include <QVector2D>
+
+const QString QtRainFrame::vertexShader = QStringLiteral(":/shader/vertex.glsl");
+const QString QtRainFrame::fragmentShader = QStringLiteral(":/shader/fragment.glsl");
+
+QtRainFrame::QtRainFrame(QOpenGLWidget *widget)
+    : QObject(widget)
+    , m_widget(widget)
+    , m_geometry(nullptr)
+    , m_program(nullptr)
+    , m_reduced(nullptr)
+{
+    setObjectName(QStringLiteral("QtRainFrame"));
+    m_geometry = new QtGeometrySquare(widget);
+    m_program = new QtOpenGLShaderProgram(widget);
+}
+
+QtRainFrame::~QtRainFrame()
+{
+    if (m_reduced) {
+        m_widget->makeCurrent();
+        delete m_reduced;
+    }
+    delete m_program;
+    delete m_geometry;
+}
+
+bool QtRainFrame::create(const QString &vertexPath, const QString &fragmentPath)
+{
+    initializeOpenGLFunctions();
+    glEnable(GL_MULTISAMPLE);
+    glEnable(GL_POLYGON_SMOOTH);
+    glEnable(GL_TEXTURE_2D);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    // A buffer of a context that went is gone with it.
+    delete m_reduced;
+    m_reduced = nullptr;
+
+    m_geometry->create();
+    const bool loaded = m_program->load(vertexPath, fragmentPath);
+    resetProjection();
+    return loaded;
+}
+
+QtOpenGLShaderProgram *QtRainFrame::program() const
+{
+    return m_program;
+}
+
+void QtRainFrame::draw(const QSize &size, double scale, float time, QOpenGLFramebufferObject *target)
+{
+    const QSize drawn = QtRenderScale::drawnSize(size, scale);
+    if (drawn == size || !QOpenGLFramebufferObject::hasOpenGLFramebufferBlit()) {
+        if (target)
+            target->bind();
+        else
+            QOpenGLFramebufferObject::bindDefault();
+        drawRain(size, time);
+        return;
+    }
+    QOpenGLFramebufferObject *reduced = reducedTarget(drawn);
+    reduced->bind();
+    drawRain(drawn, time);
+    QOpenGLFramebufferObject::blitFramebuffer(target, QRect(QPoint(), size), reduced, QRect(QPoint(), drawn),
+                                              GL_COLOR_BUFFER_BIT, GL_LINEAR, 0, 0,
+                                              QOpenGLFramebufferObject::DontRestoreFramebufferBinding);
+    if (target)
+        target->bind();
+    else
+        QOpenGLFramebufferObject::bindDefault();
+    glViewport(0, 0, size.width(), size.height());
+}
+
+void QtRainFrame::drawRain(const QSize &size, float time)
+{
+    glViewport(0, 0, size.width(), size.height());
+    m_program->setUniformValue("iResolution", QVector2D(float(size.width()), float(size.height())));
+    m_program->setUniformValue("iTime", GLfloat(time));
+    m_geometry->draw();
+}
+
+QOpenGLFramebufferObject *QtRainFrame::reducedTarget(const QSize &drawn)
+{
+    if (!m_reduced || m_reduced->size() != drawn) {
+        delete m_reduced;
+        m_reduced = new QOpenGLFramebufferObject(drawn);
+    }
+    return m_reduced;
+}
+
+void QtRainFrame::resetProjection()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1.0, 1.0, -1.0, 1.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}

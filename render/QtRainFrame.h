@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QOpenGLFunctions>
+#include <QSize>
+
+class QOpenGLFramebufferObject;
+class QOpenGLWidget;
+class QtGeometry;
+class QtOpenGLShaderProgram;
+
+// Draws frames of the rain in a widget's OpenGL context: the GL state, the
+// screen-filling square, the shader program and its inputs. The rain view
+// and the off-screen renderer both draw through it, so the frames that one
+// renders are the frames the other shows.
+class QtRainFrame : public QObject, protected QOpenGLFunctions
+{
+    Q_OBJECT
+
+public:
+    explicit QtRainFrame(QOpenGLWidget *widget);
+    ~QtRainFrame() override;
+
+    static const QString vertexShader;
+    static const QString fragmentShader;
+
+    // With the widget's context current: sets the GL state, uploads the
+    // square, builds the program and sets the projection. True when the
+    // program built; its log is in the application's log file otherwise.
+    bool create(const QString &vertexPath = vertexShader, const QString &fragmentPath = fragmentShader);
+    // For further inputs of shaders that declare them.
+    QtOpenGLShaderProgram *program() const;
+
+    // Draws the frame for size pixels at iTime = time into target (null:
+    // the context's default framebuffer, a QOpenGLWidget's own while it
+    // paints). Below scale 1 the shader draws size times scale pixels into
+    // a buffer of their own, which is stretched over the target with linear
+    // filtering; iResolution is the size drawn, so only the sampling density
+    // of the picture changes, not its geometry.
+    void draw(const QSize &size, double scale, float time, QOpenGLFramebufferObject *target = nullptr);
+
+    // Orthographic projection of the cube from -1 to 1 and an identity
+    // modelview, in the current context: the square then covers the viewport.
+    static void resetProjection();
+
+private:
+    void drawRain(const QSize &size, float time);
+    // The buffer of reduced frames, at size drawn.
+    QOpenGLFramebufferObject *reducedTarget(const QSize &drawn);
+
+    QOpenGLWidget *m_widget;
+    QtGeometry *m_geometry;
+    QtOpenGLShaderProgram *m_program;
+    QOpenGLFramebufferObject *m_reduced;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QSize>
+#include <QVector>
+
+// How much of a view's resolution its frames are drawn at, chosen from how
+// long its frames take: full resolution while the machine draws them at
+// least 24 times a second, less (down to a third of each axis) where it
+// cannot. Only the frame times it is given decide, so the same times give
+// the same choices.
+//
+// The first frames are drawn at a size known to be cheap, until the view
+// has seen what the machine can do. After that first choice the scale
+// changes at most once every two seconds, and only on evidence that leaves
+// no reason to change back under the same load.
+class QtRenderScale : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr double floor = 1.0 / 3.0;
+    static constexpr double ceiling = 1.0;
+    // Frames a second below which a view draws less than its full size.
+    static constexpr double framesPerSecond = 24.0;
+
+    explicit QtRenderScale(QObject *parent = nullptr);
+
+    // A scale kept whatever the frames take, held to floor..ceiling; 0
+    // lets the frame times decide again.
+    void pin(double scale);
+    // The pinned scale that KELVANE_RENDER_SCALE asks for; 0 when it is
+    // not set or not a number.
+    static double pinnedFromEnvironment();
+
+    // Starts over for a view of this many pixels, before its first frame.
+    void start(const QSize &pixels);
+    // A frame drawn at scale() took drawSeconds and ended at the time now
+    // (seconds on any steady clock). The next frame's scale may differ.
+    void frameDrawn(double now, double drawSeconds);
+
+    double scale() const;
+    // The size a frame for a view of pixels is drawn at, for scale.
+    static QSize drawnSize(const QSize &pixels, double scale);
+
+private:
+    struct Sample {
+        double end;
+        double seconds;
+    };
+
+    void chooseAfterProbe();
+    void reconsider(double now);
+    // The highest level whose frames, predicted from frames of
+    // secondsAtCurrent at the current scale, fit this share of the budget.
+    double levelFor(double secondsAtCurrent, double room) const;
+    void change(double now, double scale);
+
+    double m_pinned;
+    double m_scale;
+    bool m_probing;
+    QVector<Sample> m_samples;
+    double m_lastChange;
+    // The lowest scale found too slow under the present load; above the
+    // ceiling while none is.
+    double m_tooSlow;
+};

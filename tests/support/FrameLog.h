@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVector>
+
+class QProcess;
+
+// The frames that a program run with KELVANE_FRAME_LOG shows, one line each
+// on its standard error: "kelvane-frame <ns> view <id> scale <scale>".
+struct FrameLogLine {
+    // On the monotonic clock, as QDeadlineTimer's precise one reads it.
+    qint64 ns = 0;
+    QByteArray view;
+    double scale = 0;
+};
+
+// False for any other line.
+bool parseFrameLogLine(const QByteArray &line, FrameLogLine *frame);
+
+// Reads the frame lines of a running program as they come.
+class FrameLog
+{
+public:
+    explicit FrameLog(QProcess *program);
+
+    // Takes what the program has written so far.
+    void read();
+    const QVector<FrameLogLine> &frames() const;
+
+private:
+    QProcess *m_program;
+    QByteArray m_pending;
+    QVector<FrameLogLine> m_frames;
+};
