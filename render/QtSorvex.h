@@ -26,6 +26,14 @@ public:
     // after a whole number of the camera's walks.
     static float shaderTime(qint64 elapsedMilliseconds);
 
+    // Whether a view can draw here at all: an OpenGL context can be made
+    // and has shaders. The toolkit draws a window that holds a view through
+    // OpenGL, so without it such a window shows none of its widgets.
+    static bool canDraw();
+    // The size a view asks for in widget's place: twice its minimum, one
+    // logical inch high with the aspect ratio of widget's screen.
+    static QSize preferredSize(const QWidget &widget);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
     QSize sizeHint() const override;
@@ -38,14 +46,19 @@ protected:
     void paintGL() override;
 
 private:
+    static QSize minimumSizeFor(const QWidget &widget);
     // Whether the toolkit has tried to make the view's context and failed.
     bool contextFailed() const;
     // Writes the log of a shader build that cannot happen.
     void logMissingContext();
+    // No frame is asked for until the view is shown again.
+    void stopAnimation();
 
     QElapsedTimer *m_clock;
     QtGeometry *m_geometry;
     QtOpenGLShaderProgram *m_program;
     // The animation timer while the view is shown, else 0.
     int m_animationTimer;
+    // The shader program could not be built: the view stays black.
+    bool m_buildFailed;
 };
