@@ -109,10 +109,15 @@ bool QtSorvex::canDraw()
     QOffscreenSurface surface;
     surface.create();
     QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface))
-        return false;
-    const bool shaders = QtOpenGLShaderProgram::hasShaders(context);
-    context.doneCurrent();
+    const bool current = context.create() && context.makeCurrent(&surface);
+    const bool shaders = current && QtOpenGLShaderProgram::hasShaders(context);
+    // Logged as a view's build would log it: the line that says why.
+    if (!shaders) {
+        QtOpenGLShaderProgram unbuilt(nullptr);
+        unbuilt.load(vertexShader, fragmentShader);
+    }
+    if (current)
+        context.doneCurrent();
     return shaders;
 }
 

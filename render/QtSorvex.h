@@ -27,8 +27,9 @@ public:
     static float shaderTime(qint64 elapsedMilliseconds);
 
     // Whether a view can draw here at all: an OpenGL context can be made
-    // and has shaders. The toolkit draws a window that holds a view through
-    // OpenGL, so without it such a window shows none of its widgets.
+    // and has shaders; when not, the log says why. The toolkit draws a
+    // window that holds a view through OpenGL, so without it such a window
+    // shows none of its widgets.
     static bool canDraw();
     // The size a view asks for in widget's place: twice its minimum, one
     // logical inch high with the aspect ratio of widget's screen.
