@@ -1,4 +1,5 @@
 #include "platform/PlatformWindow.h"
+#include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
@@ -25,6 +26,7 @@ private slots:
     void windowManagerRunning_data();
     void windowManagerRunning();
     void realWindowManager();
+    void paintsBlackBeneath();
 
 private:
     XcbClient m_client;
@@ -164,6 +166,29 @@ void tst_PlatformWindow::realWindowManager()
     manager.terminate();
     QVERIFY(manager.waitForFinished(10000));
     QVERIFY(!platform::windowManagerRunning());
+}
+
+// The server paints the window black itself: at once where it is shown,
+// and again wherever it is exposed, though its client draws nothing.
+void tst_PlatformWindow::paintsBlackBeneath()
+{
+    const QRgb colour = 0xff00ff;
+    const xcb_window_t window = m_client.createWindow(QRect(0, 0, 32, 24), colour);
+    QVERIFY(showsColour(m_client.grab(window), colour));
+    QVERIFY(platform::paintBlackBeneath(window));
+    m_client.sync();
+    QImage black(32, 24, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QCOMPARE(m_client.grab(window), black);
+
+    // Exposed again from under a window of the same colour.
+    const xcb_window_t cover = m_client.createWindow(QRect(0, 0, 32, 24), colour);
+    m_client.destroyWindow(cover);
+    m_client.sync();
+    QCOMPARE(m_client.grab(window), black);
+    m_client.destroyWindow(window);
+
+    QVERIFY(!platform::paintBlackBeneath(window));
 }
 
 QTEST_GUILESS_MAIN(tst_PlatformWindow)

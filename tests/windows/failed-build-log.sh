@@ -1,7 +1,8 @@
 #!/bin/sh
 # Kelvane.scr /s where no OpenGL context can be made, so its shader program
-# cannot be built: the log goes beside the program and nowhere else, and the
-# saver still ends on a key with 0. Runs inside tests/with-wine --no-glx.
+# cannot be built: the log goes beside the program and nowhere else and says
+# why, the screen is covered black all the same, and the saver still ends on
+# a key with 0. Runs inside tests/with-wine --no-glx.
 #   failed-build-log.sh <installed Windows folder>
 set -eu
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-log.XXXXXX")
@@ -11,6 +12,8 @@ cp -a "$1" "$scratch/Kelvane"
 mkdir "$scratch/work"
 cd "$scratch/work"
 
+# What the saver must hide: a screen of one strong colour.
+xsetroot -solid magenta
 wine "$scratch/Kelvane/Kelvane.scr" /s &
 program=$!
 waited=0
@@ -24,6 +27,17 @@ echo "Kelvane.log beside Kelvane.scr after about $waited s"
 [ -z "$(ls -A "$scratch/work")" ] || { echo "the saver wrote into its working directory:"; ls -A "$scratch/work"; exit 1; }
 # One log; the program's folder is otherwise as installed.
 diff -r -x Kelvane.log "$1" "$scratch/Kelvane"
+printf 'No OpenGL context could be made.\n' | cmp - "$scratch/Kelvane/Kelvane.log" ||
+    { echo "the log does not say that there is no OpenGL context:"; cat "$scratch/Kelvane/Kelvane.log"; exit 1; }
+
+# Every pixel black: one colour, of intensity 0.
+waited=0
+until [ "$(import -window root png:- | convert png:- -format '%k %[max]' info:)" = "1 0" ]; do
+    [ "$waited" -lt 20 ] || { echo "the screen is not covered black after $waited s"; exit 1; }
+    sleep 1
+    waited=$((waited + 1))
+done
+echo "the screen is black"
 
 xdotool key a
 status=0
