@@ -10,8 +10,9 @@
 // What was on the screen must not show once the saver's window is there:
 // not before its first frame, and not on a machine where it never draws one
 // (an X server without GLX and no EGL driver). A window of a strong colour
-// stands for the user's private text; the program is watched from its own
-// X server, screen by screen, from the moment its window is mapped.
+// with text in another stands for the user's private text; the program is
+// watched from its own X server, screenshot by screenshot, from the moment
+// its window is mapped.
 class tst_ScreenCover : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ namespace {
 const QByteArray windowClass("kelvane");
 const QRect screen(0, 0, 320, 180);
 const QRgb privateColour = 0xff00ff;
+const QRgb textColour = 0xffff00;
 // Screenshots that must stay covered once the program has drawn its first
 // frame, or has found that it can draw none.
 constexpr int laterShots = 3;
@@ -122,7 +124,9 @@ void tst_ScreenCover::coveredFromTheFirstInstant()
 
     // The whole screen for the saver; for the preview the host's pane.
     const xcb_window_t host = m_client->createWindow(preview ? QRect(40, 30, 96, 64) : screen, privateColour);
-    QVERIFY(showsColour(m_client->grab(m_client->root()), privateColour));
+    m_client->drawText(host, QPoint(4, 16), "private text", textColour, privateColour);
+    const QImage before = m_client->grab(m_client->root());
+    QVERIFY(showsColour(before, privateColour) && showsColour(before, textColour));
     startProgram(preview ? QStringList{ QStringLiteral("/p"), QString::number(host) } : QStringList{ "/s" },
                  openGL);
 
@@ -137,7 +141,8 @@ void tst_ScreenCover::coveredFromTheFirstInstant()
     bool done = false;
     for (int shot = 0; shotsLeft > 0; ++shot) {
         const QImage image = m_client->grab(m_client->root()).copy(covered);
-        QVERIFY2(!showsColour(image, privateColour), qPrintable(QStringLiteral("screenshot %1").arg(shot)));
+        QVERIFY2(!showsColour(image, privateColour) && !showsColour(image, textColour),
+                 qPrintable(QStringLiteral("screenshot %1").arg(shot)));
         done = done || (openGL ? showsRain(image) : QFile::exists(log));
         if (done)
             --shotsLeft;
