@@ -20,13 +20,14 @@ int main(int argc, char *argv[])
     std::unique_ptr<Preview> preview;
     std::unique_ptr<QtDialogSetting> dialogSetting;
 
-    switch (QtCommandLine::mode(arguments)) {
+    const QtCommandLine::Mode mode = QtCommandLine::mode(arguments);
+    // No screen: neither the saver nor the preview could show anything,
+    // and nothing the user does could end the saver.
+    if (mode != QtCommandLine::Mode::Settings && QGuiApplication::screens().isEmpty())
+        return 0;
+    switch (mode) {
     case QtCommandLine::Mode::FullScreen:
         mainWindows = MainWindow::coverScreens();
-        // No screen to cover: nothing would be shown, and nothing the user
-        // does could end the saver.
-        if (mainWindows.isEmpty())
-            return 0;
         break;
     case QtCommandLine::Mode::Preview:
         preview.reset(new Preview(QtCommandLine::hostWindow(arguments), nullptr));

@@ -14,15 +14,31 @@
 #include <QStyle>
 
 namespace {
+
 const QString tuneAddress = QStringLiteral("https://example.org/kelvane/recommended-tune");
+
+// Where no view can draw, one inside the dialog would leave the whole dialog
+// undrawn: a black area of the view's size stands in its place.
+QWidget *blackPicture(QWidget *parent)
+{
+    QWidget *picture = new QWidget(parent);
+    picture->setObjectName(QStringLiteral("blackPicture"));
+    QPalette palette = picture->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    picture->setPalette(palette);
+    picture->setAutoFillBackground(true);
+    picture->setFixedSize(QtSorvex::preferredSize(*picture));
+    return picture;
 }
+
+} // namespace
 
 QtDialogSetting::QtDialogSetting(QWidget *parent)
     : QtDialog(parent)
 {
     setObjectName(QStringLiteral("QtDialogSetting"));
 
-    QtSorvex *sorvex = new QtSorvex(this, Qt::WindowFlags());
+    QWidget *sorvex = QtSorvex::canDraw() ? new QtSorvex(this, Qt::WindowFlags()) : blackPicture(this);
     QtFrameSeparator *separator = new QtFrameSeparator(this);
 
     QCheckBox *manualClose = new QCheckBox(QStringLiteral("Manual close (ALT+F4)"), this);

@@ -19,6 +19,12 @@ struct WindowSize
 // X11, the desktop window on Windows.
 NativeWindow desktopWindow();
 
+// Has the window system paint one of our windows black wherever its owner
+// has not drawn: from the moment it is shown and after every exposure, so
+// that nothing behind it shows through before its first frame, or ever if
+// it draws none. False when the window system refused.
+bool paintBlackBeneath(NativeWindow window);
+
 // A window of another process that one of ours is placed inside. Only the
 // window system is asked; the other process is never waited for.
 class HostWindow

@@ -3,10 +3,53 @@
 #include <QTimer>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 
 namespace platform {
+
+namespace {
+
+// Our id among the window's subclasses.
+constexpr UINT_PTR blackBeneathId = 0x4b4c564e;
+
+void fillBlack(HDC dc, const RECT &area)
+{
+    FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+// The toolkit erases nothing for an OpenGL window and leaves every pixel to
+// its frames: until the first one, and for good without OpenGL, the screen
+// behind would show. Black goes down first; the toolkit then draws as usual.
+LRESULT CALLBACK blackBeneath(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    switch (message) {
+    case WM_ERASEBKGND: {
+        RECT client;
+        GetClientRect(window, &client);
+        fillBlack(reinterpret_cast<HDC>(wParam), client);
+        return 1;
+    }
+    case WM_PAINT: {
+        RECT update;
+        if (GetUpdateRect(window, &update, FALSE)) {
+            HDC dc = GetDC(window);
+            fillBlack(dc, update);
+            ReleaseDC(window, dc);
+        }
+        break;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, blackBeneath, blackBeneathId);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+} // namespace
 
 struct HostWindow::Private
 {
@@ -16,6 +59,11 @@ struct HostWindow::Private
 NativeWindow desktopWindow()
 {
     return reinterpret_cast<NativeWindow>(GetDesktopWindow());
+}
+
+bool paintBlackBeneath(NativeWindow window)
+{
+    return SetWindowSubclass(reinterpret_cast<HWND>(window), blackBeneath, blackBeneathId, 0) != FALSE;
 }
 
 HostWindow::HostWindow(NativeWindow handle)

@@ -204,6 +204,27 @@ NativeWindow desktopWindow()
     return root;
 }
 
+bool paintBlackBeneath(NativeWindow window)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    bool painted = false;
+    if (xcb_connection_has_error(connection) == 0 && window <= 0xFFFFFFFFu) {
+        // The server fills a window with its background pixel itself, on
+        // the map and on every exposure, before any client draws. Pixel 0
+        // is black in every TrueColor visual, the only kind an OpenGL
+        // window gets.
+        const uint32_t values[] = { 0 };
+        painted = !requestFailed(connection, xcb_change_window_attributes_checked(
+                                                 connection, xcb_window_t(window), XCB_CW_BACK_PIXEL, values));
+        // Already on the screen: filled now.
+        if (painted)
+            xcb_clear_area(connection, false, xcb_window_t(window), 0, 0, 0, 0);
+        xcb_flush(connection);
+    }
+    xcb_disconnect(connection);
+    return painted;
+}
+
 HostWindow::HostWindow(NativeWindow handle)
     : m_private(new Private(handle))
 {

@@ -4,6 +4,8 @@
 #include "platform/PlatformSettings.h"
 
 #include <QFile>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 QtOpenGLShaderProgram::QtOpenGLShaderProgram(QObject *parent)
     : QOpenGLShaderProgram(parent)
@@ -13,24 +15,62 @@ QtOpenGLShaderProgram::QtOpenGLShaderProgram(QObject *parent)
 
 bool QtOpenGLShaderProgram::load(const QString &vertexPath, const QString &fragmentPath)
 {
-    if (addShaderFromSourceFile(QOpenGLShader::Vertex, vertexPath)
-        && addShaderFromSourceFile(QOpenGLShader::Fragment, fragmentPath)
-        && link()
-        && bind()) {
+    // Asked first: the toolkit would only say so on the standard error.
+    QString failure = missingSupport();
+    if (failure.isEmpty())
+        failure = build(vertexPath, fragmentPath);
+    if (failure.isEmpty())
         return true;
-    }
-    writeLog();
+    writeLog(failure);
     return false;
 }
 
-void QtOpenGLShaderProgram::writeLog()
+bool QtOpenGLShaderProgram::hasShaders(QOpenGLContext &context)
+{
+    // The toolkit counts the shader objects alone as support; both kinds
+    // of shader are needed, from OpenGL 2.0 or as extensions.
+    return context.format().version() >= qMakePair(2, 0)
+        || (context.hasExtension(QByteArrayLiteral("GL_ARB_vertex_shader"))
+            && context.hasExtension(QByteArrayLiteral("GL_ARB_fragment_shader"))
+            && context.hasExtension(QByteArrayLiteral("GL_ARB_shader_objects")));
+}
+
+QString QtOpenGLShaderProgram::missingSupport()
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context)
+        return QStringLiteral("No OpenGL context could be made.");
+    if (hasShaders(*context))
+        return QString();
+    QOpenGLFunctions *functions = context->functions();
+    const auto text = [functions](GLenum name) {
+        return QString::fromLatin1(reinterpret_cast<const char *>(functions->glGetString(name)));
+    };
+    return QStringLiteral("OpenGL %1 found (%2): shaders unsupported.").arg(text(GL_VERSION), text(GL_RENDERER));
+}
+
+QString QtOpenGLShaderProgram::build(const QString &vertexPath, const QString &fragmentPath)
+{
+    if (!addShaderFromSourceFile(QOpenGLShader::Vertex, vertexPath))
+        return QStringLiteral("The vertex shader %1 could not be read or compiled.").arg(vertexPath);
+    if (!addShaderFromSourceFile(QOpenGLShader::Fragment, fragmentPath))
+        return QStringLiteral("The fragment shader %1 could not be read or compiled.").arg(fragmentPath);
+    if (!link())
+        return QStringLiteral("The shaders did not link.");
+    if (!bind())
+        return QStringLiteral("The shader program could not be bound.");
+    return QString();
+}
+
+void QtOpenGLShaderProgram::writeLog(const QString &failure)
 {
     const QString path = qtApp()->logFilePath();
     platform::prepareLogDirectory(path);
     // Truncating: the file only ever holds the latest failure.
     QFile *file = new QFile(path, this);
     if (file->open(QIODevice::WriteOnly)) {
-        file->write(log().toUtf8());
+        const QString driverLog = log();
+        file->write(driverLog.isEmpty() ? (failure + QLatin1Char('\n')).toUtf8() : driverLog.toUtf8());
         file->close();
     }
     delete file;

@@ -2,6 +2,8 @@
 
 #include <QOpenGLShaderProgram>
 
+class QOpenGLContext;
+
 // The rain view's shader program: builds itself from two source files in one
 // call and leaves the build log in the application's log file when it fails.
 class QtOpenGLShaderProgram : public QOpenGLShaderProgram
@@ -11,10 +13,19 @@ class QtOpenGLShaderProgram : public QOpenGLShaderProgram
 public:
     explicit QtOpenGLShaderProgram(QObject *parent);
 
-    // Needs a current context. True when both sources compiled, the program
-    // linked and is now bound.
+    // True when both sources compiled, the program linked and is now bound
+    // in the current context.
     bool load(const QString &vertexPath, const QString &fragmentPath);
 
+    // Whether context can build a program of a vertex and a fragment shader.
+    static bool hasShaders(QOpenGLContext &context);
+
 private:
-    void writeLog();
+    // What stands in the way of any build in the current context, in one
+    // line; empty when nothing does.
+    static QString missingSupport();
+    // Builds and binds; what failed, in one line, or empty.
+    QString build(const QString &vertexPath, const QString &fragmentPath);
+    // The driver's log where it has one, else the line that says what failed.
+    void writeLog(const QString &failure);
 };

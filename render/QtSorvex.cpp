@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QWindow>
@@ -43,6 +44,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     , m_logFrames(qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
     , m_visibility(nullptr)
     , m_animationTimer(0)
+    , m_buildFailed(false)
 {
     setObjectName(QStringLiteral("QtSorvex"));
 
@@ -71,8 +73,7 @@ void QtSorvex::timerEvent(QTimerEvent *event)
     // A view shown without a size has its context made on a resize; a
     // failure to make it shows here.
     if (contextFailed()) {
-        killTimer(m_animationTimer);
-        m_animationTimer = 0;
+        stopAnimation();
         logMissingContext();
         return;
     }
@@ -83,29 +84,61 @@ void QtSorvex::timerEvent(QTimerEvent *event)
 
 QSize QtSorvex::minimumSizeHint() const
 {
-    // One logical inch high, with the screen's aspect ratio; square where
-    // there is no screen to take it from.
-    const QScreen *shownOn = screen();
-    const QSize screenSize = shownOn ? shownOn->size() : QSize();
-    if (screenSize.isEmpty())
-        return QSize(logicalDpiX(), logicalDpiY());
-    return QSize(logicalDpiX() * screenSize.width() / screenSize.height(), logicalDpiY());
+    return minimumSizeFor(*this);
 }
 
 QSize QtSorvex::sizeHint() const
 {
-    return QtSorvex::minimumSizeHint() * 2.0;
+    return preferredSize(*this);
+}
+
+QSize QtSorvex::preferredSize(const QWidget &widget)
+{
+    return minimumSizeFor(widget) * 2.0;
+}
+
+QSize QtSorvex::minimumSizeFor(const QWidget &widget)
+{
+    // One logical inch high, with the screen's aspect ratio; square where
+    // there is no screen to take it from.
+    const QScreen *shownOn = widget.screen();
+    const QSize screenSize = shownOn ? shownOn->size() : QSize();
+    if (screenSize.isEmpty())
+        return QSize(widget.logicalDpiX(), widget.logicalDpiY());
+    return QSize(widget.logicalDpiX() * screenSize.width() / screenSize.height(), widget.logicalDpiY());
+}
+
+bool QtSorvex::canDraw()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    const bool current = context.create() && context.makeCurrent(&surface);
+    const bool shaders = current && QtOpenGLShaderProgram::hasShaders(context);
+    // Logged as a view's build would log it: the line that says why.
+    if (!shaders) {
+        QtOpenGLShaderProgram unbuilt(nullptr);
+        unbuilt.load(QtRainFrame::vertexShader, QtRainFrame::fragmentShader);
+    }
+    if (current)
+        context.doneCurrent();
+    return shaders;
 }
 
 void QtSorvex::showEvent(QShowEvent *event)
 {
+    // A view with a window of its own (a saver's) hides what lies behind
+    // from the moment it is shown: black until its first frame, and for
+    // good when it can draw none. The window is shown after this event.
+    if (windowHandle())
+        platform::paintBlackBeneath(platform::NativeWindow(winId()));
     QOpenGLWidget::showEvent(event);
     if (contextFailed()) {
         logMissingContext();
         return;
     }
     // One timer however often the view is shown again.
-    if (m_animationTimer == 0)
+    if (m_animationTimer == 0 && !m_buildFailed)
         m_animationTimer = startTimer(25);
 }
 
@@ -115,6 +148,11 @@ void QtSorvex::hideEvent(QHideEvent *event)
     // Hidden, or minimised (which hides the window's widgets too): no frame
     // can be seen, so none is asked for. The clock runs on, so the picture
     // is where the time says when the view shows again.
+    stopAnimation();
+}
+
+void QtSorvex::stopAnimation()
+{
     if (m_animationTimer != 0) {
         killTimer(m_animationTimer);
         m_animationTimer = 0;
@@ -178,7 +216,11 @@ void QtSorvex::initializeGL()
     // Started before the upload and the shader build, so that their time
     // counts into the first frame.
     m_clock->start();
-    m_frame->create();
+    // A program that cannot be built draws nothing, however often it is
+    // asked (and the toolkit would warn at every frame): no frames then.
+    m_buildFailed = !m_frame->create();
+    if (m_buildFailed)
+        stopAnimation();
     // A new context knows nothing of the machine's pace yet.
     m_scale->start(size() * devicePixelRatioF());
     m_frameStarted = -1;
@@ -194,6 +236,11 @@ void QtSorvex::resizeGL(int w, int h)
 void QtSorvex::paintGL()
 {
     QOpenGLWidget::paintGL();
+    if (m_buildFailed) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
     // The shader works in framebuffer pixels: on a high-DPI screen the
     // widget's size times the ratio, rounded as QOpenGLWidget rounds it.
     const QSize pixels = size() * devicePixelRatioF();

@@ -27,6 +27,15 @@ public:
     // after a whole number of the camera's walks.
     static float shaderTime(qint64 elapsedMilliseconds);
 
+    // Whether a view can draw here at all: an OpenGL context can be made
+    // and has shaders; when not, the log says why. The toolkit draws a
+    // window that holds a view through OpenGL, so without it such a window
+    // shows none of its widgets.
+    static bool canDraw();
+    // The size a view asks for in widget's place: twice its minimum, one
+    // logical inch high with the aspect ratio of widget's screen.
+    static QSize preferredSize(const QWidget &widget);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
     QSize sizeHint() const override;
@@ -39,6 +48,7 @@ protected:
     void paintGL() override;
 
 private:
+    static QSize minimumSizeFor(const QWidget &widget);
     // Whether the toolkit has tried to make the view's context and failed.
     bool contextFailed() const;
     // Writes the log of a shader build that cannot happen.
@@ -47,6 +57,8 @@ private:
     void frameShown();
     // Whether the window system says that nothing of the view can be seen.
     bool unseen() const;
+    // No frame is asked for until the view is shown again.
+    void stopAnimation();
 
     QElapsedTimer *m_clock;
     QtRainFrame *m_frame;
@@ -59,4 +71,6 @@ private:
     platform::WindowVisibility *m_visibility;
     // The animation timer while the view is shown, else 0.
     int m_animationTimer;
+    // The shader program could not be built: the view stays black.
+    bool m_buildFailed;
 };

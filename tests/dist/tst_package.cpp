@@ -367,7 +367,7 @@ void tst_Package::installedProgramLogsInTheUsersState()
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(work);
     program.setStandardOutputFile(QProcess::nullDevice());
-    // The toolkit says on every frame that it has no context.
+    // The toolkit says a few times that it has no context.
     program.setStandardErrorFile(QProcess::nullDevice());
     program.start(installed(QStringLiteral("usr/bin/kelvane")), { QStringLiteral("/p"), QString::number(host) });
     QVERIFY(program.waitForStarted());
@@ -379,7 +379,9 @@ void tst_Package::installedProgramLogsInTheUsersState()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 
-    QCOMPARE(QFileInfo(log).size(), qint64(0));
+    QFile written(log);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("No OpenGL context could be made.\n"));
     // Only the user may read what the directory made for the log holds.
     QCOMPARE(QFileInfo(state).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
              QFile::Permissions());

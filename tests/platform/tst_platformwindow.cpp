@@ -1,4 +1,5 @@
 #include "platform/PlatformWindow.h"
+#include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
@@ -23,6 +24,7 @@ private slots:
     void noticesAHostDestroyedDuringACheck();
     void visibilityFollowsMappingAndCovering();
     void unknownWindowCountsAsSeen();
+    void paintsBlackBeneath();
 
 private:
     XcbClient m_client;
@@ -146,5 +148,28 @@ void tst_PlatformWindow::unknownWindowCountsAsSeen()
     QVERIFY(visibility.seen());
     QCOMPARE(reports, 0);
 }
+// The server paints the window black itself: at once where it is shown,
+// and again wherever it is exposed, though its client draws nothing.
+void tst_PlatformWindow::paintsBlackBeneath()
+{
+    const QRgb colour = 0xff00ff;
+    const xcb_window_t window = m_client.createWindow(QRect(0, 0, 32, 24), colour);
+    QVERIFY(showsColour(m_client.grab(window), colour));
+    QVERIFY(platform::paintBlackBeneath(window));
+    m_client.sync();
+    QImage black(32, 24, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QCOMPARE(m_client.grab(window), black);
+
+    // Exposed again from under a window of the same colour.
+    const xcb_window_t cover = m_client.createWindow(QRect(0, 0, 32, 24), colour);
+    m_client.destroyWindow(cover);
+    m_client.sync();
+    QCOMPARE(m_client.grab(window), black);
+    m_client.destroyWindow(window);
+
+    QVERIFY(!platform::paintBlackBeneath(window));
+}
+
 QTEST_GUILESS_MAIN(tst_PlatformWindow)
 #include "tst_platformwindow.moc"

@@ -1,15 +1,21 @@
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/RainPixels.h"
+#include "tests/support/SettingsDialogLayout.h"
+#include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
 #include <QtTest>
+
+#include <set>
 
 #include <memory>
 
 // A machine where no OpenGL context can be made: an X server without GLX
 // and no EGL driver either. Every mode still shows its windows and ends the
 // usual way, and the failed shader build leaves its log in the user's state
-// directory, not beside the program.
+// directory, not beside the program. Beside it the other ways a build fails
+// where a context can be made, on the test's own X server.
 class tst_NoOpenGL : public QObject
 {
     Q_OBJECT
@@ -20,10 +26,15 @@ private slots:
     void cleanup();
     void everyModeRunsAndEnds_data();
     void everyModeRunsAndEnds();
+    void settingsDialogIsDrawn();
+    void failedBuildIsQuietAndLogged_data();
+    void failedBuildIsQuietAndLogged();
     void unwritableLogIsPassedOver();
 
 private:
-    void startProgram(const QStringList &arguments);
+    // On the X server without GLX, or with extra on the test's own.
+    void startProgram(const QStringList &arguments, bool openGL = false, const QStringList &extra = {});
+    QString fragmentShaderFile();
     bool xdotool(const QStringList &arguments) const;
     QStringList entries(const QString &directory) const;
     QStringList errorLines() const;
@@ -32,6 +43,8 @@ private:
     QString m_binDir;
     QString m_config;
     QString m_state;
+    QString m_fragmentShaderFile;
+    SettingsDialogLayout m_layout;
     PrivateDisplay m_display;
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<QProcess> m_program;
@@ -44,6 +57,12 @@ constexpr int quietWatchMs = 10000;
 // Once the view has found that it has no context, the toolkit still says so
 // for the first frames that compose the window: two lines each.
 constexpr int laterLines = 6;
+// A failed build tells the standard error once (a compile log with its
+// source runs to a dozen lines), and the toolkit a few times more when it
+// composes the window.
+constexpr int failureLines = 24;
+const QByteArray noContextLog = "No OpenGL context could be made.\n";
+const QRgb backdropColour = 0xff00ff;
 
 } // namespace
 
@@ -56,10 +75,13 @@ void tst_NoOpenGL::initTestCase()
     m_config = m_dir.filePath(QStringLiteral("config"));
     m_state = m_dir.filePath(QStringLiteral("state"));
     QVERIFY(QDir().mkpath(m_config));
-    QVERIFY(m_display.start(QStringLiteral("Xvfb"), { "-screen", "0", "320x240x24", "-nolisten", "tcp", "-noreset",
+    QVERIFY(m_display.start(QStringLiteral("Xvfb"), { "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset",
                                                        "-extension", "GLX" }));
     m_client.reset(new XcbClient(m_display.display()));
     QVERIFY(m_client->isConnected());
+    // Where the dialog's controls are, on a screen of the same size.
+    m_layout = SettingsDialogLayout::measure();
+    QVERIFY(!m_layout.size.isEmpty());
 }
 
 void tst_NoOpenGL::init()
@@ -81,14 +103,18 @@ void tst_NoOpenGL::cleanup()
     m_program.reset();
 }
 
-void tst_NoOpenGL::startProgram(const QStringList &arguments)
+void tst_NoOpenGL::startProgram(const QStringList &arguments, bool openGL, const QStringList &extra)
 {
-    QProcessEnvironment environment = m_display.environment();
+    QProcessEnvironment environment = openGL ? QProcessEnvironment::systemEnvironment() : m_display.environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
     environment.insert(QStringLiteral("XDG_STATE_HOME"), m_state);
     // The toolkit falls back from GLX to EGL, which Mesa offers without any
     // help from the X server; with no EGL driver to load, nothing is left.
-    environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"), m_dir.filePath(QStringLiteral("none.json")));
+    if (!openGL)
+        environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"),
+                           m_dir.filePath(QStringLiteral("none.json")));
+    for (const QString &variable : extra)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     m_program.reset(new QProcess);
     m_program->setProcessEnvironment(environment);
     m_program->setStandardOutputFile(QProcess::nullDevice());
@@ -168,12 +194,130 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
 
-    // No context, no shader build: the log of that failure is the program's
-    // log, which holds nothing, since nothing was compiled.
-    QCOMPARE(log.size(), qint64(0));
+    // No context, no shader build: the log says so.
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), noContextLog);
     QCOMPARE(entries(m_state), QStringList({ "kelvane.log" }));
     QCOMPARE(entries(m_binDir), QStringList({ "kelvane" }));
     QCOMPARE(QFile::exists(m_config + QStringLiteral("/kelvane.conf")), mode == QLatin1String("settings"));
+}
+
+// Without OpenGL the toolkit would compose the dialog through OpenGL and
+// show nothing of it: its controls are drawn, the picture's area is black,
+// and Close ends the program.
+void tst_NoOpenGL::settingsDialogIsDrawn()
+{
+    const xcb_window_t backdrop = m_client->createWindow(QRect(QPoint(0, 0), m_client->rootSize()), backdropColour);
+    startProgram({});
+    QTRY_COMPARE_WITH_TIMEOUT(m_client->viewableWindowsOfClass(windowClass).size(), 1, TimeLimit::start());
+    const xcb_window_t dialog = m_client->viewableWindowsOfClass(windowClass).first();
+    const QRect onScreen = m_client->rootGeometry(dialog);
+    QCOMPARE(onScreen.size(), m_layout.size);
+
+    const QRect close(m_layout.closeButton - QPoint(12, 6), QSize(24, 12));
+    const QRect picture = m_layout.preview;
+    QTRY_VERIFY_WITH_TIMEOUT(!showsColour(m_client->grab(m_client->root()).copy(onScreen), backdropColour),
+                             TimeLimit::start());
+    const QImage image = m_client->grab(m_client->root()).copy(onScreen);
+    // The button's face and its text.
+    const QImage button = image.copy(close);
+    std::set<QRgb> colours;
+    for (int y = 0; y < button.height(); ++y) {
+        for (int x = 0; x < button.width(); ++x)
+            colours.insert(button.pixel(x, y) & 0xffffff);
+    }
+    QVERIFY2(colours.size() > 1, "the Close button is not drawn");
+    QImage black(picture.size(), image.format());
+    black.fill(Qt::black);
+    QCOMPARE(image.copy(picture), black);
+    m_client->destroyWindow(backdrop);
+
+    QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(dialog),
+                      QString::number(m_layout.closeButton.x()), QString::number(m_layout.closeButton.y()),
+                      QStringLiteral("click"), QStringLiteral("1") }));
+    QVERIFY(m_program->waitForFinished(TimeLimit::end()));
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+}
+
+// The rain's fragment shader as the driver sees it, under the name by which
+// it reads a replacement (MESA_SHADER_READ_PATH): the driver writes every
+// shader it compiles under that name where MESA_SHADER_DUMP_PATH says.
+QString tst_NoOpenGL::fragmentShaderFile()
+{
+    if (!m_fragmentShaderFile.isEmpty())
+        return m_fragmentShaderFile;
+    const QString dump = m_dir.filePath(QStringLiteral("dump"));
+    QDir().mkpath(dump);
+    startProgram({ QStringLiteral("/s") }, true, { QStringLiteral("MESA_SHADER_DUMP_PATH=") + dump });
+    QStringList shaders;
+    const bool dumped = QTest::qWaitFor(
+        [&] {
+            shaders = QDir(dump).entryList({ QStringLiteral("FS_*.glsl") });
+            return !shaders.isEmpty();
+        },
+        TimeLimit::start());
+    cleanup();
+    if (dumped)
+        m_fragmentShaderFile = shaders.first();
+    return m_fragmentShaderFile;
+}
+
+void tst_NoOpenGL::failedBuildIsQuietAndLogged_data()
+{
+    QTest::addColumn<bool>("openGL");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<QString>("log");
+
+    QTest::newRow("no context") << false << QStringList() << QByteArray()
+                                << QRegularExpression::escape(QString::fromLatin1(noContextLog));
+    // The driver claims OpenGL 1.5 with the shader objects but neither kind
+    // of shader.
+    QTest::newRow("no shaders") << true
+                                << QStringList{ "MESA_GL_VERSION_OVERRIDE=1.5",
+                                                "MESA_EXTENSION_OVERRIDE=-GL_ARB_vertex_shader "
+                                                "-GL_ARB_fragment_shader" }
+                                << QByteArray() << "^OpenGL 1\\.5 .* found \\(.+\\): shaders unsupported\\.\n$";
+    // The driver's own log, whatever it words it.
+    QTest::newRow("compile error") << true << QStringList() << QByteArray("void main()\n{\n    gl_FragColor = vec4(1.0) +;\n}\n")
+                                   << "error";
+    QTest::newRow("link error") << true << QStringList()
+                                << QByteArray("float f();\nvoid main()\n{\n    gl_FragColor = vec4(f());\n}\n")
+                                << "error.*\\bf\\b";
+}
+
+// A context that cannot build the program, or none: the standard error
+// hears of it a few times, not at every frame; the view asks for no frames,
+// and the log says why.
+void tst_NoOpenGL::failedBuildIsQuietAndLogged()
+{
+    QFETCH(bool, openGL);
+    QFETCH(QStringList, environment);
+    QFETCH(QByteArray, replacement);
+    QFETCH(QString, log);
+
+    if (!replacement.isEmpty()) {
+        const QString file = fragmentShaderFile();
+        QVERIFY(!file.isEmpty());
+        const QString replacements = m_dir.filePath(QStringLiteral("replacements"));
+        QVERIFY(QDir().mkpath(replacements));
+        QFile shader(replacements + QLatin1Char('/') + file);
+        QVERIFY(shader.open(QIODevice::WriteOnly));
+        shader.write(replacement);
+        shader.close();
+        environment << QStringLiteral("MESA_SHADER_READ_PATH=") + replacements;
+    }
+    startProgram({ QStringLiteral("/s") }, openGL, environment);
+    QFile logFile(m_state + QStringLiteral("/kelvane.log"));
+    QTRY_VERIFY_WITH_TIMEOUT(logFile.exists(), TimeLimit::start());
+    QTest::qWait(quietWatchMs);
+    QCOMPARE(m_program->state(), QProcess::Running);
+    const QStringList lines = errorLines();
+    QVERIFY2(lines.size() <= failureLines, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(logFile.readAll());
+    QVERIFY2(written.contains(QRegularExpression(log)), qPrintable(written));
 }
 
 // Where the log would go there is a directory: the log is lost, nothing
@@ -192,5 +336,5 @@ void tst_NoOpenGL::unwritableLogIsPassedOver()
     QCOMPARE(entries(m_state + QStringLiteral("/kelvane.log")), QStringList());
 }
 
-QTEST_GUILESS_MAIN(tst_NoOpenGL)
+KELVANE_TEST_MAIN(tst_NoOpenGL)
 #include "tst_noopengl.moc"

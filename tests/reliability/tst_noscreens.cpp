@@ -13,7 +13,8 @@ class tst_NoScreens : public QObject
 private slots:
     void initTestCase();
     void sizeHintsWithoutScreen();
-    void saverEndsAtOnce();
+    void endsAtOnce_data();
+    void endsAtOnce();
 };
 
 void tst_NoScreens::initTestCase()
@@ -35,13 +36,21 @@ void tst_NoScreens::sizeHintsWithoutScreen()
     QCOMPARE(view.sizeHint(), inch * 2);
 }
 
-// No screen to cover: nothing is shown, and nothing could end the saver, so
-// it ends at once, as a saver ended by the user does.
-void tst_NoScreens::saverEndsAtOnce()
+void tst_NoScreens::endsAtOnce_data()
 {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("saver") << QStringList{ "/s" };
+    QTest::newRow("preview") << QStringList{ "/p", "1" };
+}
+
+// No screen to draw on: nothing is shown, and nothing could end the saver,
+// so it ends at once, as a saver ended by the user does; the preview too.
+void tst_NoScreens::endsAtOnce()
+{
+    QFETCH(QStringList, arguments);
     QProcess saver;
     saver.setProcessChannelMode(QProcess::ForwardedChannels);
-    saver.start(qEnvironmentVariable("KELVANE_BINARY"), { QStringLiteral("/s") });
+    saver.start(qEnvironmentVariable("KELVANE_BINARY"), arguments);
     QVERIFY(saver.waitForFinished(TimeLimit::end()));
     QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
     QCOMPARE(saver.exitCode(), 0);

@@ -25,10 +25,10 @@ private slots:
     void failedStepWritesItsLog();
     void secondFailureReplacesTheFirstLog();
     void nonAsciiLogIsWrittenAsUtf8();
-    void missingSourceLeavesEmptyLog_data();
-    void missingSourceLeavesEmptyLog();
+    void missingSourceIsLogged_data();
+    void missingSourceIsLogged();
     void unopenableLogFileIsSkipped();
-    void noCurrentContextFailsWithEmptyLog();
+    void noCurrentContextIsLogged();
     void objectNameAndParent();
 
 private:
@@ -217,7 +217,7 @@ void tst_QtOpenGLShaderProgram::nonAsciiLogIsWrittenAsUtf8()
     QVERIFY(written.size() > program.log().size());
 }
 
-void tst_QtOpenGLShaderProgram::missingSourceLeavesEmptyLog_data()
+void tst_QtOpenGLShaderProgram::missingSourceIsLogged_data()
 {
     QTest::addColumn<bool>("vertexMissing");
 
@@ -225,7 +225,8 @@ void tst_QtOpenGLShaderProgram::missingSourceLeavesEmptyLog_data()
     QTest::newRow("fragment") << false;
 }
 
-void tst_QtOpenGLShaderProgram::missingSourceLeavesEmptyLog()
+// The driver has no log for a file it never saw: the log names the file.
+void tst_QtOpenGLShaderProgram::missingSourceIsLogged()
 {
     QFETCH(bool, vertexMissing);
 
@@ -240,8 +241,9 @@ void tst_QtOpenGLShaderProgram::missingSourceLeavesEmptyLog()
 
     QtOpenGLShaderProgram program(nullptr);
     QVERIFY(!program.load(vertexMissing ? missing : vertex, vertexMissing ? fragment : missing));
-    QVERIFY(QFile::exists(m_logPath));
-    QCOMPARE(QFileInfo(m_logPath).size(), qint64(0));
+    QCOMPARE(logBytes(), QStringLiteral("The %1 shader %2 could not be read or compiled.\n")
+                             .arg(vertexMissing ? QStringLiteral("vertex") : QStringLiteral("fragment"), missing)
+                             .toUtf8());
 }
 
 void tst_QtOpenGLShaderProgram::unopenableLogFileIsSkipped()
@@ -255,13 +257,12 @@ void tst_QtOpenGLShaderProgram::unopenableLogFileIsSkipped()
     QVERIFY(QDir(m_logPath).isEmpty());
 }
 
-void tst_QtOpenGLShaderProgram::noCurrentContextFailsWithEmptyLog()
+void tst_QtOpenGLShaderProgram::noCurrentContextIsLogged()
 {
     m_context.doneCurrent();
     QtOpenGLShaderProgram program(nullptr);
     QVERIFY(!program.load(source(QStringLiteral("c.vert"), vertexSource), source(QStringLiteral("c.frag"), fragmentSource)));
-    QVERIFY(QFile::exists(m_logPath));
-    QCOMPARE(QFileInfo(m_logPath).size(), qint64(0));
+    QCOMPARE(logBytes(), QByteArray("No OpenGL context could be made.\n"));
 }
 
 void tst_QtOpenGLShaderProgram::objectNameAndParent()

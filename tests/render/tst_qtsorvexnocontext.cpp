@@ -94,7 +94,9 @@ void tst_QtSorvexNoContext::failedViewBesideWorkingOne()
 
     QTRY_VERIFY(QFile::exists(m_logPath));
     QVERIFY(!failed->context());
-    QCOMPARE(QFileInfo(m_logPath).size(), qint64(0));
+    QFile log(m_logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), QByteArray("No OpenGL context could be made.\n"));
     // No frames asked for: the timer stands still.
     const int ticks = failed->ticks;
     QTest::qWait(idleWatchMs);

@@ -65,6 +65,22 @@ xcb_window_t XcbClient::createWindow(const QRect &geometry, quint32 background)
     return window;
 }
 
+void XcbClient::drawText(xcb_window_t window, const QPoint &position, const QByteArray &text, quint32 colour,
+                         quint32 background)
+{
+    // "fixed" is built into every X server.
+    const xcb_font_t font = xcb_generate_id(m_connection);
+    xcb_open_font(m_connection, font, 5, "fixed");
+    const xcb_gcontext_t context = xcb_generate_id(m_connection);
+    const quint32 values[] = { colour, background, font };
+    xcb_create_gc(m_connection, context, window, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT, values);
+    xcb_image_text_8(m_connection, quint8(qMin(text.size(), 255)), window, context, qint16(position.x()),
+                     qint16(position.y()), text.constData());
+    xcb_free_gc(m_connection, context);
+    xcb_close_font(m_connection, font);
+    sync();
+}
+
 xcb_pixmap_t XcbClient::createPixmap()
 {
     const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);

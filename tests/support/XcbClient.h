@@ -24,6 +24,10 @@ public:
 
     // A mapped top-level window filled with background (0xRRGGBB).
     xcb_window_t createWindow(const QRect &geometry, quint32 background);
+    // Writes text in the server's own font, in colour (0xRRGGBB) on
+    // background, with its baseline starting at position.
+    void drawText(xcb_window_t window, const QPoint &position, const QByteArray &text, quint32 colour,
+                  quint32 background);
     // An id that names a drawable but not a window.
     xcb_pixmap_t createPixmap();
     void destroyWindow(xcb_window_t window);

@@ -1,0 +1,81 @@
+#include "render/QtSorvex.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TimeLimit.h"
+
+#include <QOpenGLContext>
+
+// A driver that makes a context but has no shaders (OpenGL 1.5 without the
+// shader extensions, as old or remote drivers are): the view cannot build
+// its program. It says why in the log, stays black and asks for no frames,
+// where it used to ask forty times a second, each frame warning twice.
+class tst_QtSorvexNoShaders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void failedBuildStopsTheAnimation();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int m_ticks = 0;
+};
+
+namespace {
+
+// Sixteen ticks of the 25 ms timer.
+const int idleWatchMs = 400;
+
+void withoutShaders()
+{
+    qputenv("MESA_GL_VERSION_OVERRIDE", "1.5");
+    qputenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_vertex_shader -GL_ARB_fragment_shader");
+}
+
+} // namespace
+
+void tst_QtSorvexNoShaders::initTestCase()
+{
+    QFile::remove(qtApp()->logFilePath());
+    // What the settings dialog asks before it puts a view in.
+    QVERIFY(!QtSorvex::canDraw());
+    QFile log(qtApp()->logFilePath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY2(log.readAll().endsWith(": shaders unsupported.\n"), "canDraw logs why");
+    QFile::remove(qtApp()->logFilePath());
+}
+
+bool tst_QtSorvexNoShaders::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Timer)
+        ++m_ticks;
+    return QObject::eventFilter(watched, event);
+}
+
+void tst_QtSorvexNoShaders::failedBuildStopsTheAnimation()
+{
+    QtSorvex view(nullptr, Qt::WindowFlags());
+    view.installEventFilter(this);
+    view.resize(64, 36);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    QFile log(qtApp()->logFilePath());
+    QTRY_VERIFY_WITH_TIMEOUT(log.exists(), TimeLimit::start());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray written = log.readAll();
+    QVERIFY2(written.startsWith("OpenGL 1.5 ") && written.endsWith(": shaders unsupported.\n"), written.constData());
+
+    const int ticks = m_ticks;
+    QTest::qWait(idleWatchMs);
+    QCOMPARE(m_ticks, ticks);
+
+    QImage black(view.size(), QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QCOMPARE(view.grabFramebuffer().convertToFormat(QImage::Format_RGB32), black);
+}
+
+KELVANE_TEST_MAIN_WITH(tst_QtSorvexNoShaders, withoutShaders())
+#include "tst_qtsorvexnoshaders.moc"
