@@ -231,6 +231,8 @@ void tst_QtApplicationRegistry::readOnlyFolderLogsToLocalAppData()
     QCOMPARE(result.logFilePath, localAppData + QStringLiteral("/Kelvane/Kelvane.log"));
     // Nothing is made before there is a failure to log.
     QVERIFY(!QFileInfo::exists(localAppData + QStringLiteral("/Kelvane")));
+}
+
 void tst_QtApplicationRegistry::plainTrueGivesTrue_data()
 {
     QTest::addColumn<DWORD>("type");
