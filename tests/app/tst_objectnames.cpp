@@ -6,10 +6,13 @@
 #include "dialogs/QtLabelHttp.h"
 #include "render/QtGeometrySquare.h"
 #include "render/QtOpenGLShaderProgram.h"
+#include "render/QtRainFrame.h"
+#include "render/QtRenderScale.h"
 #include "render/QtSorvex.h"
 #include "saver/MainWindow.h"
 #include "saver/Preview.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Wine.h"
 #include "widgets/QtDialogFileOpen.h"
 #include "widgets/QtPushButtonColor.h"
 #include "widgets/QtPushButtonFont.h"
@@ -47,6 +50,8 @@ void tst_ObjectNames::namedAfterItsClass_data()
         return new QtGeometrySquare(new QtSorvex(owner, {}));
     });
     row("QtOpenGLShaderProgram", [](QWidget *owner) { return new QtOpenGLShaderProgram(owner); });
+    row("QtRainFrame", [](QWidget *owner) { return new QtRainFrame(new QtSorvex(owner, {})); });
+    row("QtRenderScale", [](QWidget *owner) { return new QtRenderScale(owner); });
     row("MainWindow", [](QWidget *owner) { return new MainWindow(owner); });
     row("Preview", [](QWidget *owner) {
         // A window of the test's own stands in for the host's pane.
@@ -68,6 +73,8 @@ void tst_ObjectNames::namedAfterItsClass_data()
 void tst_ObjectNames::namedAfterItsClass()
 {
     QFETCH(Factory, make);
+    if (QByteArray(QTest::currentDataTag()) == "QtPushButtonFont" && Wine::running())
+        QSKIP("the toolkit's font dialog crashes under Wine");
     QWidget owner;
     const QObject *object = make(&owner);
     const QString className = QString::fromLatin1(QTest::currentDataTag());

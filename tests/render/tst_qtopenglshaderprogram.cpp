@@ -269,7 +269,6 @@ void tst_QtOpenGLShaderProgram::objectNameAndParent()
 {
     QObject owner;
     QtOpenGLShaderProgram *program = new QtOpenGLShaderProgram(&owner);
-    QCOMPARE(program->objectName(), QStringLiteral("QtOpenGLShaderProgram"));
     QCOMPARE(program->parent(), &owner);
     QVERIFY(program->inherits("QOpenGLShaderProgram"));
     QCOMPARE(program->metaObject()->className(), "QtOpenGLShaderProgram");

@@ -90,7 +90,6 @@ Q_DECLARE_METATYPE(Machine)
 void tst_QtRenderScale::identity()
 {
     QtRenderScale scale;
-    QCOMPARE(scale.objectName(), QStringLiteral("QtRenderScale"));
     QCOMPARE(scale.scale(), 1.0);
 }
 

@@ -36,7 +36,6 @@ void tst_QtSorvex::initTestCase()
 void tst_QtSorvex::identity()
 {
     QtSorvex view(nullptr, Qt::WindowFlags());
-    QCOMPARE(view.objectName(), QStringLiteral("QtSorvex"));
     QCOMPARE(view.metaObject()->className(), "QtSorvex");
     QCOMPARE(view.qt_metacast("QtSorvex"), static_cast<void *>(&view));
     QCOMPARE(view.qt_metacast("QOpenGLFunctions"), static_cast<void *>(static_cast<QOpenGLFunctions *>(&view)));

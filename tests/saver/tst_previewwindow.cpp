@@ -31,7 +31,6 @@ void tst_PreviewWindow::hostCheckStartsWithTheFirstShow()
 {
     const xcb_window_t host = m_client.createWindow(QRect(0, 0, 152, 112), 0x0000ff);
     Preview preview(host, nullptr);
-    QCOMPARE(preview.objectName(), QStringLiteral("Preview"));
     QCOMPARE(m_client.parent(xcb_window_t(preview.winId())), host);
     QCOMPARE(preview.geometry(), QRect(0, 0, 152, 112));
 
