@@ -21,7 +21,9 @@ void fillBlack(HDC dc, const RECT &area)
 
 // The toolkit erases nothing for an OpenGL window and leaves every pixel to
 // its frames: until the first one, and for good without OpenGL, the screen
-// behind would show. Black goes down first; the toolkit then draws as usual.
+// behind would show. Black goes down where the window system asks for the
+// background to be erased (when the window is shown or uncovered), not on
+// every paint: that would blank frames already on the screen.
 LRESULT CALLBACK blackBeneath(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     switch (message) {
@@ -30,15 +32,6 @@ LRESULT CALLBACK blackBeneath(HWND window, UINT message, WPARAM wParam, LPARAM l
         GetClientRect(window, &client);
         fillBlack(reinterpret_cast<HDC>(wParam), client);
         return 1;
-    }
-    case WM_PAINT: {
-        RECT update;
-        if (GetUpdateRect(window, &update, FALSE)) {
-            HDC dc = GetDC(window);
-            fillBlack(dc, update);
-            ReleaseDC(window, dc);
-        }
-        break;
     }
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, blackBeneath, blackBeneathId);
