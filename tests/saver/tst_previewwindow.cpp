@@ -1,6 +1,7 @@
 #include "app/QtApplication.h"
 #include "saver/Preview.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
 #include <QtTest>
@@ -13,7 +14,8 @@ class tst_PreviewWindow : public QObject
 
 private slots:
     void initTestCase();
-    void hostCheckStartsWithTheFirstShow();
+    void closesOnceItsHostHasGone();
+    void noHostCheckBeforeTheFirstShow();
     void hostThatIsNoWindow_data();
     void hostThatIsNoWindow();
 
@@ -27,21 +29,52 @@ void tst_PreviewWindow::initTestCase()
     m_client.watchRootMaps();
 }
 
-void tst_PreviewWindow::hostCheckStartsWithTheFirstShow()
+void tst_PreviewWindow::closesOnceItsHostHasGone()
 {
     const xcb_window_t host = m_client.createWindow(QRect(0, 0, 152, 112), 0x0000ff);
     Preview preview(host, nullptr);
     QCOMPARE(m_client.parent(xcb_window_t(preview.winId())), host);
     QCOMPARE(preview.geometry(), QRect(0, 0, 152, 112));
 
-    auto *hostCheck = preview.findChild<QTimer *>();
-    QVERIFY(hostCheck);
-    QVERIFY(!hostCheck->isActive());
-
     preview.show();
-    QTRY_VERIFY(hostCheck->isActive());
-    QCOMPARE(hostCheck->interval(), 1000);
-    QVERIFY(!hostCheck->isSingleShot());
+    QVERIFY(preview.isVisible());
+    // A host that stays is looked at again and again without effect; the
+    // first look after it has gone closes the preview.
+    QTest::qWait(TimeLimit::endAfterHostGone());
+    QVERIFY(preview.isVisible());
+    m_client.destroyWindow(host);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isVisible(), TimeLimit::endAfterHostGone());
+}
+
+namespace {
+
+// Counts the close requests that reach a widget, shown or not.
+class CloseRecorder : public QObject
+{
+public:
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        closes += event->type() == QEvent::Close;
+        return false;
+    }
+};
+
+} // namespace
+
+// Before its first show the preview does not look for its host, so it
+// cannot close itself before it has been seen.
+void tst_PreviewWindow::noHostCheckBeforeTheFirstShow()
+{
+    const xcb_window_t host = m_client.createWindow(QRect(0, 0, 152, 112), 0x0000ff);
+    Preview preview(host, nullptr);
+    CloseRecorder recorder;
+    preview.installEventFilter(&recorder);
+    m_client.destroyWindow(host);
+    QTest::qWait(TimeLimit::endAfterHostGone());
+    QCOMPARE(recorder.closes, 0);
 }
 
 void tst_PreviewWindow::hostThatIsNoWindow_data()
