@@ -2,12 +2,10 @@
 // handle conversion. The input is split at zero bytes into arguments, each
 // decoded as UTF-8 the way the toolkit decodes the process arguments.
 #include "app/QtCommandLine.h"
-#include "saver/MainWindow.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -40,16 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (mode == QtCommandLine::Mode::Preview)
         check(arguments.size() > 2);
 
-    if (size >= 16) {
-        int values[4];
-        std::memcpy(values, data, sizeof values);
-        const QRect screen(QPoint(values[0], values[1]), QPoint(values[2], values[3]));
-        const QPoint centre = MainWindow::screenCentre(screen);
-        // Compared edge by edge: QRect::contains computes a size in int.
-        if (screen.isValid()) {
-            check(centre.x() >= screen.left() && centre.x() <= screen.right());
-            check(centre.y() >= screen.top() && centre.y() <= screen.bottom());
-        }
-    }
     return 0;
 }

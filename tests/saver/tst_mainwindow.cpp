@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -245,6 +246,13 @@ void tst_MainWindow::screenCentre_data()
     QTest::newRow("1920x1080 to the left") << QRect(-1920, 0, 1920, 1080) << QPoint(-960, 539);
     QTest::newRow("odd size") << QRect(0, 0, 641, 361) << QPoint(320, 180);
     QTest::newRow("above, truncated toward zero") << QRect(100, -1024, 1280, 1024) << QPoint(739, -512);
+    // Edges anywhere an int reaches: the sums must not overflow.
+    QTest::newRow("whole int range") << QRect(QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX, INT_MAX)) << QPoint(0, 0);
+    QTest::newRow("at the largest int") << QRect(QPoint(INT_MAX - 1, INT_MAX - 1), QPoint(INT_MAX, INT_MAX))
+                                        << QPoint(INT_MAX - 1, INT_MAX - 1);
+    // The division truncates toward zero.
+    QTest::newRow("at the smallest int") << QRect(QPoint(INT_MIN, INT_MIN), QPoint(INT_MIN + 1, INT_MIN + 1))
+                                         << QPoint(INT_MIN + 1, INT_MIN + 1);
 }
 
 void tst_MainWindow::screenCentre()
