@@ -76,7 +76,8 @@ void tst_ObjectNames::namedAfterItsClass()
     if (QByteArray(QTest::currentDataTag()) == "QtPushButtonFont" && Wine::running())
         QSKIP("the toolkit's font dialog crashes under Wine");
     QWidget owner;
-    const QObject *object = make(&owner);
+    // Deleted before its owner: a part of a view goes while the view exists.
+    const std::unique_ptr<QObject> object(make(&owner));
     const QString className = QString::fromLatin1(QTest::currentDataTag());
     QCOMPARE(object->objectName(), className);
     QCOMPARE(QString::fromLatin1(object->metaObject()->className()), className);
