@@ -20,12 +20,10 @@ private slots:
     void setWithoutSaveKeepsStoredValue();
     void renamedCopyMovesSettingsAndLog_data();
     void renamedCopyMovesSettingsAndLog();
-    void foreignValueGivesFalse_data();
-    void foreignValueGivesFalse();
+    void storedValueReadsAsFlag_data();
+    void storedValueReadsAsFlag();
     void shortNameStartUsesTheLongName();
     void readOnlyFolderLogsToLocalAppData();
-    void plainTrueGivesTrue_data();
-    void plainTrueGivesTrue();
 
 private:
     struct Run {
@@ -153,32 +151,39 @@ void tst_QtApplicationRegistry::renamedCopyMovesSettingsAndLog()
     QCOMPARE(run(probe).manualClose, true);
 }
 
-// Values that another program, or a hand in regedit, may have left.
-void tst_QtApplicationRegistry::foreignValueGivesFalse_data()
+// Values that another program, or a hand in regedit, may have left. A flag
+// that locks out keyboard and mouse turns on only for a plain yes.
+void tst_QtApplicationRegistry::storedValueReadsAsFlag_data()
 {
     QTest::addColumn<DWORD>("type");
     QTest::addColumn<QByteArray>("data");
-    QTest::newRow("binary") << DWORD(REG_BINARY) << QByteArray::fromHex("00ff1337");
-    QTest::newRow("empty text") << DWORD(REG_SZ) << QByteArray(2, '\0');
-    QTest::newRow("number 0") << DWORD(REG_DWORD) << QByteArray(4, '\0');
-    QTest::newRow("text false") << DWORD(REG_SZ) << wideText(L"false");
-    // A flag that locks out keyboard and mouse turns on only for a plain yes.
-    QTest::newRow("text no") << DWORD(REG_SZ) << wideText(L"no");
-    QTest::newRow("text off") << DWORD(REG_SZ) << wideText(L"off");
-    QTest::newRow("text yes") << DWORD(REG_SZ) << wideText(L"yes");
-    QTest::newRow("text 2") << DWORD(REG_SZ) << wideText(L"2");
+    QTest::addColumn<bool>("manualClose");
+    QTest::newRow("binary") << DWORD(REG_BINARY) << QByteArray::fromHex("00ff1337") << false;
+    QTest::newRow("empty text") << DWORD(REG_SZ) << QByteArray(2, '\0') << false;
+    QTest::newRow("number 0") << DWORD(REG_DWORD) << QByteArray(4, '\0') << false;
+    QTest::newRow("text false") << DWORD(REG_SZ) << wideText(L"false") << false;
+    QTest::newRow("text no") << DWORD(REG_SZ) << wideText(L"no") << false;
+    QTest::newRow("text off") << DWORD(REG_SZ) << wideText(L"off") << false;
+    QTest::newRow("text yes") << DWORD(REG_SZ) << wideText(L"yes") << false;
+    QTest::newRow("text 2") << DWORD(REG_SZ) << wideText(L"2") << false;
+    QTest::newRow("text TRUE") << DWORD(REG_SZ) << wideText(L"TRUE") << true;
+    QTest::newRow("text 1") << DWORD(REG_SZ) << wideText(L"1") << true;
+    QTest::newRow("number 1") << DWORD(REG_DWORD) << QByteArray::fromHex("01000000") << true;
+    QTest::newRow("number 2") << DWORD(REG_DWORD) << QByteArray::fromHex("02000000") << true;
+    QTest::newRow("wide number") << DWORD(REG_QWORD) << QByteArray::fromHex("0000000001000000") << true;
 }
 
-void tst_QtApplicationRegistry::foreignValueGivesFalse()
+void tst_QtApplicationRegistry::storedValueReadsAsFlag()
 {
     QFETCH(DWORD, type);
     QFETCH(QByteArray, data);
+    QFETCH(bool, manualClose);
     const QString probe = probeCopy(QStringLiteral("Kelvane.scr"));
     QVERIFY(Registry::setValue(settingsKey(QStringLiteral("Kelvane")), QStringLiteral("ManualClose"), type, data));
 
     const Run result = run(probe);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.manualClose, false);
+    QCOMPARE(result.manualClose, manualClose);
 }
 
 // The screensaver host keeps the current screensaver's path in its short
@@ -231,29 +236,6 @@ void tst_QtApplicationRegistry::readOnlyFolderLogsToLocalAppData()
     QCOMPARE(result.logFilePath, localAppData + QStringLiteral("/Kelvane/Kelvane.log"));
     // Nothing is made before there is a failure to log.
     QVERIFY(!QFileInfo::exists(localAppData + QStringLiteral("/Kelvane")));
-}
-
-void tst_QtApplicationRegistry::plainTrueGivesTrue_data()
-{
-    QTest::addColumn<DWORD>("type");
-    QTest::addColumn<QByteArray>("data");
-    QTest::newRow("text TRUE") << DWORD(REG_SZ) << wideText(L"TRUE");
-    QTest::newRow("text 1") << DWORD(REG_SZ) << wideText(L"1");
-    QTest::newRow("number 1") << DWORD(REG_DWORD) << QByteArray::fromHex("01000000");
-    QTest::newRow("number 2") << DWORD(REG_DWORD) << QByteArray::fromHex("02000000");
-    QTest::newRow("wide number") << DWORD(REG_QWORD) << QByteArray::fromHex("0000000001000000");
-}
-
-void tst_QtApplicationRegistry::plainTrueGivesTrue()
-{
-    QFETCH(DWORD, type);
-    QFETCH(QByteArray, data);
-    const QString probe = probeCopy(QStringLiteral("Kelvane.scr"));
-    QVERIFY(Registry::setValue(settingsKey(QStringLiteral("Kelvane")), QStringLiteral("ManualClose"), type, data));
-
-    const Run result = run(probe);
-    QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.manualClose, true);
 }
 
 QTEST_GUILESS_MAIN(tst_QtApplicationRegistry)
