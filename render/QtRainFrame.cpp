@@ -7,6 +7,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLWidget>
 #include <QVector2D>
+#include <QVector>
 
 const QString QtRainFrame::vertexShader = QStringLiteral(":/shader/vertex.glsl");
 const QString QtRainFrame::fragmentShader = QStringLiteral(":/shader/fragment.glsl");
@@ -94,6 +95,32 @@ QOpenGLFramebufferObject *QtRainFrame::reducedTarget(const QSize &drawn)
         m_reduced = new QOpenGLFramebufferObject(drawn);
     }
     return m_reduced;
+}
+
+void QtRainFrame::releaseDepthAndStencil()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, m_widget->defaultFramebufferObject());
+    QVector<GLuint> buffers;
+    for (const GLenum attachment : { GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT }) {
+        GLint type = GL_NONE;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        if (type != GL_RENDERBUFFER)
+            continue;
+        GLint name = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+        if (!buffers.contains(GLuint(name)))
+            buffers += GLuint(name);
+    }
+    // The buffers stay the toolkit's, which deletes them with the
+    // framebuffer; only their storage goes.
+    for (const GLuint buffer : qAsConst(buffers)) {
+        glBindRenderbuffer(GL_RENDERBUFFER, buffer);
+        GLint format = GL_NONE;
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+        glRenderbufferStorage(GL_RENDERBUFFER, GLenum(format), 1, 1);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
 }
 
 void QtRainFrame::resetProjection()

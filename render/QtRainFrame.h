@@ -39,6 +39,12 @@ public:
     // of the picture changes, not its geometry.
     void draw(const QSize &size, double scale, float time, QOpenGLFramebufferObject *target = nullptr);
 
+    // With the widget's context current: detaches the depth and stencil
+    // buffers the toolkit gives the widget's framebuffer and shrinks them to
+    // a pixel. The rain tests neither, and at the window's size they cost
+    // memory for nothing (8 MB at 1920 x 1080, 33 MB on a 4K screen).
+    void releaseDepthAndStencil();
+
     // Orthographic projection of the cube from -1 to 1 and an identity
     // modelview, in the current context: the square then covers the viewport.
     static void resetProjection();

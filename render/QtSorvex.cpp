@@ -57,6 +57,9 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     m_scale->pin(QtRenderScale::pinnedFromEnvironment());
 
     connect(this, &QOpenGLWidget::frameSwapped, this, &QtSorvex::frameShown);
+    // The toolkit makes a new framebuffer at every resize, with the context
+    // current.
+    connect(this, &QOpenGLWidget::resized, m_frame, &QtRainFrame::releaseDepthAndStencil);
 }
 
 QtSorvex::~QtSorvex()

@@ -108,6 +108,8 @@ void tst_QtSorvex::resolutionViewportAndProjectionFollowTheSize()
     QCOMPARE(before.modelview, identityMatrix);
     QCOMPARE(before.matrixMode, GLint(GL_MODELVIEW));
     QCOMPARE(view.resizeViewports.last(), QRect(0, 0, 800, 600));
+    // The square tests neither: no buffer of the window's size for them.
+    QVERIFY(!before.depthOrStencil);
 
     view.resize(1024, 768);
     QTRY_VERIFY_WITH_TIMEOUT(view.frames.last().resolution != before.resolution, TimeLimit::frame());
@@ -117,6 +119,7 @@ void tst_QtSorvex::resolutionViewportAndProjectionFollowTheSize()
     QCOMPARE(after.viewport, QRect(0, 0, 1024, 768));
     QCOMPARE(after.projection, orthographic);
     QCOMPARE(view.resizeViewports.last(), QRect(0, 0, 1024, 768));
+    QVERIFY(!after.depthOrStencil);
 }
 
 void tst_QtSorvex::drawsAsTheRendererDraws_data()

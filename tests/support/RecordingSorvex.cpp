@@ -46,6 +46,7 @@ void RecordingSorvex::paintGL()
     frame.projection = matrix(GL_PROJECTION_MATRIX);
     frame.modelview = matrix(GL_MODELVIEW_MATRIX);
     glGetIntegerv(GL_MATRIX_MODE, &frame.matrixMode);
+    frame.depthOrStencil = hasDepthOrStencil();
     frames += frame;
 }
 
@@ -61,4 +62,15 @@ QVector<float> RecordingSorvex::matrix(GLenum which)
     QVector<float> values(16);
     glGetFloatv(which, values.data());
     return values;
+}
+
+bool RecordingSorvex::hasDepthOrStencil()
+{
+    GLint depth = GL_NONE;
+    GLint stencil = GL_NONE;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &depth);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &stencil);
+    return depth != GL_NONE || stencil != GL_NONE;
 }

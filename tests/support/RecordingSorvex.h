@@ -22,6 +22,8 @@ public:
         QVector<float> projection;
         QVector<float> modelview;
         GLint matrixMode;
+        // Whether the framebuffer drawn into has a depth or stencil buffer.
+        bool depthOrStencil;
         qint64 clockBefore; // test clock just before the view's paintGL
         bool exposed;       // whether the view's window was on screen
     };
@@ -44,4 +46,5 @@ protected:
 private:
     QRect viewport();
     QVector<float> matrix(GLenum which);
+    bool hasDepthOrStencil();
 };

@@ -3,8 +3,10 @@
 # Windows): qtbase 5.15.8 from Debian 12's own source package, cross-compiled
 # for 64-bit Windows with Debian's mingw-w64 (x86_64-w64-mingw32-g++, the
 # default win32-thread variant), shared, release, desktop OpenGL; only the
-# modules and plugins a Qt Widgets + OpenGL program needs. About an hour on
-# two cores.
+# modules and plugins a Qt Widgets + OpenGL program needs. Without tablet
+# support: Debian's source has no Wintab headers, which the Windows platform
+# plugin needs for it, and the program uses no tablet. About an hour on two
+# cores.
 #   build-qt-mingw.sh WORKDIR   -> WORKDIR/qt-5.15.8-mingw-w64.tar.xz
 # Needs: deb-src entries for bookworm, dpkg-dev, build-essential, g++-mingw-w64-x86-64, python3, perl.
 set -eu
@@ -33,7 +35,8 @@ mkdir -p build && cd build
 ../qtbase-everywhere-src-5.15.8/configure -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32- \
     -prefix "$prefix" -opensource -confirm-license -release -shared -opengl desktop \
     -nomake examples -nomake tests -no-dbus -no-icu -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-pcre \
-    -qt-harfbuzz -no-openssl -no-sql-sqlite -no-sql-odbc -no-sql-psql -no-sql-mysql -no-sql-ibase -no-sql-tds -no-pch
+    -qt-harfbuzz -no-openssl -no-sql-sqlite -no-sql-odbc -no-sql-psql -no-sql-mysql -no-sql-ibase -no-sql-tds -no-pch \
+    -no-feature-tabletevent
 modules="winmain gui widgets testlib platformsupport platformheaders opengl"
 make -C src -j"$(nproc)" $(for m in $modules; do printf 'sub-%s ' "$m"; done)
 make -C src sub-plugins-qmake_all >/dev/null
