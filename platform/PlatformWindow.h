@@ -68,8 +68,8 @@ private:
 
 // Follows whether a window of ours can be seen: it and every window it lies
 // in are shown (a preview's host may be hidden while the preview is not)
-// and, where the window system tells, it is not wholly covered by others
-// (X11). Reports each change through changed, from the thread's event loop.
+// and it is not wholly covered by others. Reports each change through
+// changed, from the thread's event loop.
 class WindowVisibility
 {
 public:

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <dwmapi.h>
 
 #include <memory>
 
@@ -111,14 +112,51 @@ void HostWindow::whenDestroyed(std::function<void()>)
 
 namespace {
 
-// Windows tells a window nothing when a window it lies in is hidden, and
-// with desktop composition nothing is ever covered: the state is looked at.
+// Windows tells a window nothing when a window it lies in is hidden, or
+// when others cover it (with desktop composition nothing is ever clipped):
+// the state is looked at.
 constexpr int visibilityInterval = 250;
+
+// Whether a window hides what lies below it: shown, not minimised, not
+// cloaked by the compositor (on another virtual desktop, say), and opaque
+// (a layered or click-through window may let what is below show through).
+bool hidesWhatLiesBelow(HWND window)
+{
+    if (!IsWindowVisible(window) || IsIconic(window))
+        return false;
+    if (GetWindowLongPtrW(window, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT))
+        return false;
+    DWORD cloaked = 0;
+    const bool known = SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_CLOAKED, &cloaked, sizeof cloaked));
+    return !known || cloaked == 0;
+}
+
+// Whether the top-level windows above the window's own leave nothing of it.
+bool whollyCovered(HWND window)
+{
+    RECT area = {};
+    if (!GetWindowRect(window, &area) || IsRectEmpty(&area))
+        return false;
+    const HRGN uncovered = CreateRectRgnIndirect(&area);
+    const HRGN above = CreateRectRgn(0, 0, 0, 0);
+    bool covered = false;
+    for (HWND other = GetWindow(GetAncestor(window, GA_ROOT), GW_HWNDPREV); other && !covered;
+         other = GetWindow(other, GW_HWNDPREV)) {
+        RECT otherArea = {};
+        if (!hidesWhatLiesBelow(other) || !GetWindowRect(other, &otherArea))
+            continue;
+        SetRectRgn(above, otherArea.left, otherArea.top, otherArea.right, otherArea.bottom);
+        covered = CombineRgn(uncovered, uncovered, above, RGN_DIFF) == NULLREGION;
+    }
+    DeleteObject(above);
+    DeleteObject(uncovered);
+    return covered;
+}
 
 bool windowSeen(HWND window)
 {
     // Visible counts the parents too; a minimised top-level shows nothing.
-    return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT));
+    return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT)) && !whollyCovered(window);
 }
 
 } // namespace

@@ -37,9 +37,10 @@ mkdir -p build && cd build
     -nomake examples -nomake tests -no-dbus -no-icu -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-pcre \
     -qt-harfbuzz -no-openssl -no-sql-sqlite -no-sql-odbc -no-sql-psql -no-sql-mysql -no-sql-ibase -no-sql-tds -no-pch \
     -no-feature-tabletevent
+# configure leaves the Makefiles below the top one to qmake.
+make sub-src-qmake_all >/dev/null
 modules="winmain gui widgets testlib platformsupport platformheaders opengl"
 make -C src -j"$(nproc)" $(for m in $modules; do printf 'sub-%s ' "$m"; done)
-make -C src sub-plugins-qmake_all >/dev/null
 plugins="platforms/windows styles/windowsvista imageformats/ico imageformats/gif imageformats/jpeg"
 for p in $plugins; do make -C "src/plugins/$p" -j"$(nproc)"; done
 # Install only what was built.
