@@ -108,7 +108,7 @@ void tst_FullScreen::cleanup()
 bool tst_FullScreen::startNestedDisplay(int screens)
 {
     m_nested.reset(new PrivateDisplay);
-    return m_nested->startXephyr(QList<QSize>(screens, nestedScreenSize));
+    return m_nested->startXephyr(QVector<QSize>(screens, nestedScreenSize).toList());
 }
 
 bool tst_FullScreen::startWindowManager(const XcbClient &client, const QStringList &arguments)
