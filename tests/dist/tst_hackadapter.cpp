@@ -1,6 +1,7 @@
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XcbClient.h"
 
 #include <QtTest>
@@ -51,7 +52,7 @@ private:
 
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<ProgramUnderTest> m_hack;
-    std::unique_ptr<ProgramUnderTest> m_windowManager;
+    std::unique_ptr<WindowManager> m_windowManager;
     QVector<xcb_window_t> m_windows;
 };
 
@@ -168,11 +169,8 @@ void tst_HackAdapter::drawsOnTheDesktopBelowOtherWindows()
 {
     QFETCH(bool, windowManager);
     if (windowManager) {
-        m_windowManager.reset(new ProgramUnderTest(QStringLiteral("openbox")));
-        m_windowManager->setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Dropped);
-        QVERIFY(m_windowManager->start({ QStringLiteral("--sm-disable") }));
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->hasProperty(m_client->root(), "_NET_SUPPORTING_WM_CHECK"),
-                                 TimeLimit::helperProgram());
+        m_windowManager.reset(new WindowManager);
+        QVERIFY(m_windowManager->start(*m_client));
     }
     constexpr QRgb before = 0xff00ff;
     constexpr QRgb after = 0xffff00;

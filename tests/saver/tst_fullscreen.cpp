@@ -1,6 +1,7 @@
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/TimeLimit.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XcbClient.h"
 #include "tests/support/Xdotool.h"
 
@@ -34,7 +35,7 @@ private:
 
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<PrivateDisplay> m_nested;
-    std::unique_ptr<ProgramUnderTest> m_windowManager;
+    std::unique_ptr<WindowManager> m_windowManager;
     std::unique_ptr<ProgramUnderTest> m_saver;
 };
 
@@ -113,13 +114,8 @@ bool tst_FullScreen::startNestedDisplay(int screens)
 
 bool tst_FullScreen::startWindowManager(const XcbClient &client, const QStringList &arguments)
 {
-    m_windowManager.reset(new ProgramUnderTest(QStringLiteral("openbox")));
-    m_windowManager->environment() = environment();
-    m_windowManager->setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Dropped);
-    // A window manager announces itself on the root window when it is ready.
-    return m_windowManager->start(QStringList{ QStringLiteral("--sm-disable") } + arguments)
-        && QTest::qWaitFor([&] { return client.hasProperty(client.root(), "_NET_SUPPORTING_WM_CHECK"); },
-                           TimeLimit::helperProgram());
+    m_windowManager.reset(new WindowManager(environment()));
+    return m_windowManager->start(client, arguments);
 }
 
 bool tst_FullScreen::startSaver()
