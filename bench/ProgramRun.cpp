@@ -2,19 +2,18 @@
 
 #include "tests/support/FrameLog.h"
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/ProgramUnderTest.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <unistd.h>
 
 namespace {
 
-const int startTimeoutMs = 20000;
 // The toolkit shows the first frame more than once, and the start-up still
 // settles: counting starts with the first frame this long after it.
 const double settleSeconds = 1.0;
@@ -54,32 +53,11 @@ double peakResidentMb(qint64 pid)
     return 0;
 }
 
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 bool startServer(PrivateDisplay &server, const QList<QSize> &screens)
 {
-    const auto sizeText = [](const QSize &size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); };
-    if (screens.size() == 1) {
-        return server.start(QStringLiteral("Xvfb"),
-                            { QStringLiteral("-screen"), QStringLiteral("0"), sizeText(screens.first()) + "x24",
-                              QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
-                              QStringLiteral("+extension"), QStringLiteral("GLX") });
-    }
-    // Screens side by side as the toolkit sees several monitors.
-    QStringList arguments { QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("+xinerama"),
-                            QStringLiteral("-extension"), QStringLiteral("RANDR") };
-    for (const QSize &screen : screens)
-        arguments << QStringLiteral("-screen") << sizeText(screen);
-    return server.start(QStringLiteral("Xephyr"), arguments);
+    if (screens.size() == 1)
+        return server.startXvfb(screens.first(), PrivateDisplay::WithGlx);
+    return server.startXephyr(screens);
 }
 
 } // namespace
@@ -101,21 +79,19 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
+    ProgramUnderTest program(binary);
+    program.setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Kept);
+    QProcessEnvironment &environment = program.environment();
+    environment = server.environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setStandardOutputFile(QProcess::nullDevice());
-    program.setReadChannel(QProcess::StandardError);
+    FrameLog log(&program);
     const qint64 started = nowNs();
-    program.start(binary, arguments);
-    if (!program.waitForStarted(startTimeoutMs)) {
+    if (!program.start(arguments)) {
         run.error = QStringLiteral("cannot start %1").arg(binary);
         return run;
     }
@@ -125,25 +101,17 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
     int begin = -1;
     double programCpuBegin = 0;
     double serverCpuBegin = 0;
-    QByteArray pending;
     QMap<QByteArray, double> scales;
     qint64 lastChange = started;
     bool done = false;
     while (!done) {
-        if (!program.waitForReadyRead(frameTimeoutMs)) {
-            run.error = program.state() == QProcess::NotRunning ? QStringLiteral("the program ended")
-                                                                 : QStringLiteral("no frame shown");
-            stop(program);
+        if (!program.waitForStandardError(frameTimeoutMs)) {
+            run.error = program.isRunning() ? QStringLiteral("no frame shown") : QStringLiteral("the program ended");
             return run;
         }
-        pending += program.readAllStandardError();
-        int end;
-        while (!done && (end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            FrameLogLine frame;
-            if (!parseFrameLogLine(line, &frame))
-                continue;
+        log.read();
+        while (!done && shown.size() < log.frames().size()) {
+            const FrameLogLine &frame = log.frames().at(shown.size());
             shown += frame.ns;
             if (scales.contains(frame.view) && scales.value(frame.view) != frame.scale)
                 lastChange = frame.ns;
@@ -166,7 +134,7 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
         }
     }
     run.peakResidentMb = peakResidentMb(program.processId());
-    stop(program);
+    program.stop();
 
     run.firstFrameMs = double(shown.first() - started) / 1e6;
     run.settledScales = scales.values();

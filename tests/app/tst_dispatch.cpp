@@ -1,9 +1,8 @@
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
 #include <QtTest>
-
-#include <csignal>
 
 // Every argument form, given to the built program: the mode it opens is told
 // by what appears on screen.
@@ -30,7 +29,7 @@ Q_DECLARE_METATYPE(Seen)
 
 void tst_Dispatch::initTestCase()
 {
-    QVERIFY(QFileInfo(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY"))).isExecutable());
+    QVERIFY(QFileInfo(ProgramUnderTest::binary()).isExecutable());
     m_client.reset(new XcbClient);
     QVERIFY(m_client->isConnected());
 }
@@ -64,13 +63,11 @@ void tst_Dispatch::argumentFormOpensItsMode()
 
     m_client->watchRootMaps();
     m_client->takeRootMaps();
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY")), arguments);
-    QVERIFY(program.waitForStarted());
+    ProgramUnderTest program;
+    QVERIFY(program.start(arguments));
 
     if (seen == Seen::Nothing) {
-        QVERIFY(program.waitForFinished(TimeLimit::end()));
+        QVERIFY(program.waitForExit(TimeLimit::end()));
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
         return;
@@ -86,9 +83,8 @@ void tst_Dispatch::argumentFormOpensItsMode()
     else
         QVERIFY(geometry.width() < screen.width() || geometry.height() < screen.height());
 
-    ::kill(pid_t(program.processId()), SIGTERM);
-    QVERIFY(program.waitForFinished(TimeLimit::end()));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    program.terminate();
+    QVERIFY(program.waitForExit(TimeLimit::end()));
     QCOMPARE(program.exitCode(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/SettingsDialogLayout.h"
 #include "tests/support/TestMain.h"
@@ -15,29 +16,19 @@ class tst_SettingsMode : public QObject
 
 private slots:
     void initTestCase();
-    void cleanup();
     void showsAnimatesClosesAndStores();
 
 private:
     static QImage grab(const QRect &area);
 
     SettingsDialogLayout m_layout;
-    QProcess m_program;
 };
 
 void tst_SettingsMode::initTestCase()
 {
-    QVERIFY(!qEnvironmentVariableIsEmpty("KELVANE_BINARY"));
+    QVERIFY(!ProgramUnderTest::binary().isEmpty());
     m_layout = SettingsDialogLayout::measure();
     QVERIFY(!m_layout.size.isEmpty());
-}
-
-void tst_SettingsMode::cleanup()
-{
-    if (m_program.state() != QProcess::NotRunning) {
-        m_program.kill();
-        m_program.waitForFinished();
-    }
 }
 
 QImage tst_SettingsMode::grab(const QRect &area)
@@ -52,17 +43,14 @@ void tst_SettingsMode::showsAnimatesClosesAndStores()
 {
     QTemporaryDir config;
     QVERIFY(config.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    m_program.setProcessEnvironment(environment);
-    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program.start(qEnvironmentVariable("KELVANE_BINARY"), QStringList());
-    QVERIFY(m_program.waitForStarted());
+    ProgramUnderTest program;
+    program.environment().insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    QVERIFY(program.start());
 
     // Polled rather than --sync: a search that meets a window while it is
     // being destroyed gives up.
     const QStringList search = { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                 QString::number(m_program.processId()) };
+                                 QString::number(program.processId()) };
     QString window;
     QTRY_VERIFY_WITH_TIMEOUT(!(window = Xdotool::output(search).section(QLatin1Char('\n'), 0, 0)).isEmpty(),
                              TimeLimit::start());
@@ -88,9 +76,8 @@ void tst_SettingsMode::showsAnimatesClosesAndStores()
     const QString settings = config.filePath(QStringLiteral("kelvane.conf"));
     QVERIFY(!QFile::exists(settings));
     Xdotool::click(window.toULongLong(), m_layout.closeButton);
-    QVERIFY(m_program.waitForFinished(TimeLimit::end()));
-    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_program.exitCode(), 0);
+    QVERIFY(program.waitForExit(TimeLimit::end()));
+    QCOMPARE(program.exitCode(), 0);
 
     QFile file(settings);
     QVERIFY(file.open(QIODevice::ReadOnly));

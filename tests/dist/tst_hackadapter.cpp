@@ -1,11 +1,21 @@
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
+
+namespace {
+
+QString builtAdapter()
+{
+    return ProgramUnderTest::besideBinary(QStringLiteral("kelvane-hack"));
+}
+
+} // namespace
 
 // kelvane-hack as screensaver daemons start it: the window to draw into comes
 // by option or by environment; the program ends when the daemon says so.
@@ -32,23 +42,23 @@ private slots:
     void saysWhenTheProgramCannotStart();
 
 private:
-    void start(const QStringList &arguments, const QString &environmentWindow = QString(),
+    // The adapter, or the one at program, in the test's environment without
+    // a daemon's window.
+    ProgramUnderTest &adapter(const QString &program = builtAdapter());
+    bool start(const QStringList &arguments, const QString &environmentWindow = QString(),
                const QByteArray &scaleFactor = QByteArray());
     xcb_window_t waitForChild(xcb_window_t window) const;
     void terminateAndExpectPromptEnd();
 
     std::unique_ptr<XcbClient> m_client;
-    std::unique_ptr<QProcess> m_hack;
-    std::unique_ptr<QProcess> m_windowManager;
+    std::unique_ptr<ProgramUnderTest> m_hack;
+    std::unique_ptr<WindowManager> m_windowManager;
     QVector<xcb_window_t> m_windows;
-    QString m_program;
 };
 
 void tst_HackAdapter::initTestCase()
 {
-    const QFileInfo kelvane(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY")));
-    m_program = kelvane.absolutePath() + QStringLiteral("/kelvane-hack");
-    QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
+    QVERIFY2(QFileInfo(builtAdapter()).isExecutable(), qPrintable(builtAdapter()));
     // One connection for the whole run, so the server never resets under us.
     m_client.reset(new XcbClient);
     QVERIFY(m_client->isConnected());
@@ -57,14 +67,8 @@ void tst_HackAdapter::initTestCase()
 
 void tst_HackAdapter::cleanup()
 {
-    if (m_hack) {
-        m_hack->kill();
-        m_hack->waitForFinished();
-    }
     m_hack.reset();
     if (m_windowManager) {
-        m_windowManager->terminate();
-        m_windowManager->waitForFinished();
         m_windowManager.reset();
         m_client->deleteProperty(m_client->root(), "_NET_SUPPORTING_WM_CHECK");
     }
@@ -74,19 +78,23 @@ void tst_HackAdapter::cleanup()
     m_client->takeRootMaps();
 }
 
-void tst_HackAdapter::start(const QStringList &arguments, const QString &environmentWindow,
+ProgramUnderTest &tst_HackAdapter::adapter(const QString &program)
+{
+    m_hack.reset(new ProgramUnderTest(program));
+    m_hack->setOutput(ProgramUnderTest::Kept, ProgramUnderTest::Kept);
+    m_hack->environment().remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+    return *m_hack;
+}
+
+bool tst_HackAdapter::start(const QStringList &arguments, const QString &environmentWindow,
                             const QByteArray &scaleFactor)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+    QProcessEnvironment &environment = adapter().environment();
     if (!scaleFactor.isEmpty())
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scaleFactor));
     if (!environmentWindow.isNull())
         environment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), environmentWindow);
-    m_hack.reset(new QProcess);
-    m_hack->setProcessEnvironment(environment);
-    m_hack->start(m_program, arguments);
-    QVERIFY(m_hack->waitForStarted());
+    return m_hack->start(arguments);
 }
 
 xcb_window_t tst_HackAdapter::waitForChild(xcb_window_t window) const
@@ -108,10 +116,9 @@ void tst_HackAdapter::terminateAndExpectPromptEnd()
 {
     QElapsedTimer clock;
     clock.start();
-    ::kill(pid_t(m_hack->processId()), SIGTERM);
-    QVERIFY(m_hack->waitForFinished(TimeLimit::endAfterSignal()));
+    m_hack->terminate();
+    QVERIFY(m_hack->waitForExit(TimeLimit::endAfterSignal()));
     qInfo("ended %lld ms after the signal", clock.elapsed());
-    QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_hack->exitCode(), 0);
 }
 
@@ -133,13 +140,13 @@ void tst_HackAdapter::drawsIntoTheNamedWindow()
     const QString hex = QStringLiteral("0x") + QString::number(window, 16);
 
     if (form == QLatin1String("hex"))
-        start({ "--window-id", hex });
+        QVERIFY(start({ "--window-id", hex }));
     else if (form == QLatin1String("decimal"))
-        start({ "-window-id", QString::number(window) });
+        QVERIFY(start({ "-window-id", QString::number(window) }));
     else if (form == QLatin1String("environment"))
-        start({ "-root" }, hex);
+        QVERIFY(start({ "-root" }, hex));
     else
-        start({ "-fps", "--window-id=" + hex, "-install" });
+        QVERIFY(start({ "-fps", "--window-id=" + hex, "-install" }));
 
     const xcb_window_t child = waitForChild(window);
     QVERIFY(child != XCB_WINDOW_NONE);
@@ -162,18 +169,14 @@ void tst_HackAdapter::drawsOnTheDesktopBelowOtherWindows()
 {
     QFETCH(bool, windowManager);
     if (windowManager) {
-        m_windowManager.reset(new QProcess);
-        m_windowManager->setStandardOutputFile(QProcess::nullDevice());
-        m_windowManager->setStandardErrorFile(QProcess::nullDevice());
-        m_windowManager->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->hasProperty(m_client->root(), "_NET_SUPPORTING_WM_CHECK"),
-                                 TimeLimit::helperProgram());
+        m_windowManager.reset(new WindowManager);
+        QVERIFY(m_windowManager->start(*m_client));
     }
     constexpr QRgb before = 0xff00ff;
     constexpr QRgb after = 0xffff00;
     m_windows.append(m_client->createWindow(QRect(10, 10, 90, 60), before));
 
-    start({ "--root" });
+    QVERIFY(start({ "--root" }));
     QTRY_VERIFY_WITH_TIMEOUT(!m_client->viewableWindowsOfClass("kelvane").isEmpty(), TimeLimit::start());
     const xcb_window_t view = m_client->viewableWindowsOfClass("kelvane").first();
     if (!windowManager)
@@ -206,7 +209,7 @@ void tst_HackAdapter::followsItsWindowsSize()
     constexpr QRgb background = 0xff00ff;
     const xcb_window_t window = m_client->createWindow(QRect(10, 10, 150, 90), background);
     m_windows.append(window);
-    start({ "--window-id", QString::number(window) });
+    QVERIFY(start({ "--window-id", QString::number(window) }));
     const xcb_window_t child = waitForChild(window);
     QVERIFY(child != XCB_WINDOW_NONE);
     QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(window)), TimeLimit::start());
@@ -241,7 +244,7 @@ void tst_HackAdapter::coversTheWindowAtEveryScaleFactor()
     constexpr QRgb background = 0xff00ff;
     const xcb_window_t window = m_client->createWindow(geometry, background);
     m_windows.append(window);
-    start({ "--window-id", QString::number(window) }, QString(), scaleFactor);
+    QVERIFY(start({ "--window-id", QString::number(window) }, QString(), scaleFactor));
 
     const xcb_window_t child = waitForChild(window);
     QVERIFY(child != XCB_WINDOW_NONE);
@@ -255,12 +258,11 @@ void tst_HackAdapter::coversTheWindowAtEveryScaleFactor()
 void tst_HackAdapter::endsWhenTheWindowIsDestroyed()
 {
     const xcb_window_t window = m_client->createWindow(QRect(0, 0, 64, 48), 0xff00ff);
-    start({ "--window-id", QString::number(window) });
+    QVERIFY(start({ "--window-id", QString::number(window) }));
     QVERIFY(waitForChild(window) != XCB_WINDOW_NONE);
 
     m_client->destroyWindow(window);
-    QVERIFY(m_hack->waitForFinished(TimeLimit::end()));
-    QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
+    QVERIFY(m_hack->waitForExit(TimeLimit::end()));
     QCOMPARE(m_hack->exitCode(), 0);
 }
 
@@ -290,11 +292,10 @@ void tst_HackAdapter::refusesBadWindows()
     QFETCH(QString, environment);
     QFETCH(QString, message);
 
-    start(arguments, environment);
-    QVERIFY(m_hack->waitForFinished(TimeLimit::end()));
-    QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
+    QVERIFY(start(arguments, environment));
+    QVERIFY(m_hack->waitForExit(TimeLimit::end()));
     QCOMPARE(m_hack->exitCode(), 2);
-    const QString error = QString::fromLocal8Bit(m_hack->readAllStandardError());
+    const QString error = QString::fromLocal8Bit(m_hack->standardError());
     QCOMPARE(error.count(QLatin1Char('\n')), 1);
     QVERIFY2(error.startsWith(QLatin1String("kelvane-hack: ")) && error.contains(message), qPrintable(error));
     QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
@@ -304,12 +305,11 @@ void tst_HackAdapter::refusesBadWindows()
 // no window drawn into.
 void tst_HackAdapter::printsItsUsage()
 {
-    start({ "--help" }, QStringLiteral("0x400001"));
-    QVERIFY(m_hack->waitForFinished(TimeLimit::end()));
-    QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
+    QVERIFY(start({ "--help" }, QStringLiteral("0x400001")));
+    QVERIFY(m_hack->waitForExit(TimeLimit::end()));
     QCOMPARE(m_hack->exitCode(), 0);
-    QCOMPARE(m_hack->readAllStandardError(), QByteArray());
-    const QString usage = QString::fromLocal8Bit(m_hack->readAllStandardOutput());
+    QCOMPARE(m_hack->standardError(), QByteArray());
+    const QString usage = QString::fromLocal8Bit(m_hack->standardOutput());
     QVERIFY2(usage.startsWith(QLatin1String("Usage: kelvane-hack ")), qPrintable(usage));
     // The program's settings, which do not apply here, and log in the
     // test's own directories.
@@ -338,18 +338,14 @@ void tst_HackAdapter::saysWhenNoDisplayOpens()
     QFETCH(QStringList, arguments);
     QFETCH(QString, display);
     QFETCH(QString, message);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+    QProcessEnvironment &environment = adapter().environment();
     environment.remove(QStringLiteral("DISPLAY"));
     if (!display.isNull())
         environment.insert(QStringLiteral("DISPLAY"), display);
-    m_hack.reset(new QProcess);
-    m_hack->setProcessEnvironment(environment);
-    m_hack->start(m_program, arguments);
-    QVERIFY(m_hack->waitForFinished(TimeLimit::end()));
-    QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
+    QVERIFY(m_hack->start(arguments));
+    QVERIFY(m_hack->waitForExit(TimeLimit::end()));
     QCOMPARE(m_hack->exitCode(), 2);
-    QCOMPARE(QString::fromLocal8Bit(m_hack->readAllStandardError()), message);
+    QCOMPARE(QString::fromLocal8Bit(m_hack->standardError()), message);
 }
 
 // The adapter alone, with no kelvane beside it or on the PATH.
@@ -357,19 +353,14 @@ void tst_HackAdapter::saysWhenTheProgramCannotStart()
 {
     const QTemporaryDir directory;
     const QString alone = directory.filePath(QStringLiteral("kelvane-hack"));
-    QVERIFY(QFile::copy(m_program, alone));
+    QVERIFY(QFile::copy(builtAdapter(), alone));
     const xcb_window_t window = m_client->createWindow(QRect(0, 0, 64, 48), 0xff00ff);
     m_windows.append(window);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
-    environment.insert(QStringLiteral("PATH"), directory.filePath(QStringLiteral("nothing")));
-    m_hack.reset(new QProcess);
-    m_hack->setProcessEnvironment(environment);
-    m_hack->start(alone, { "--window-id", QString::number(window) });
-    QVERIFY(m_hack->waitForFinished(TimeLimit::end()));
-    QCOMPARE(m_hack->exitStatus(), QProcess::NormalExit);
+    adapter(alone).environment().insert(QStringLiteral("PATH"), directory.filePath(QStringLiteral("nothing")));
+    QVERIFY(m_hack->start({ "--window-id", QString::number(window) }));
+    QVERIFY(m_hack->waitForExit(TimeLimit::end()));
     QCOMPARE(m_hack->exitCode(), 1);
-    const QString error = QString::fromLocal8Bit(m_hack->readAllStandardError());
+    const QString error = QString::fromLocal8Bit(m_hack->standardError());
     QCOMPARE(error.count(QLatin1Char('\n')), 1);
     QVERIFY2(error.startsWith(QLatin1String("kelvane-hack: cannot start kelvane: ")), qPrintable(error));
 }

@@ -1,10 +1,10 @@
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 
 // The Debian package as CPack builds it, unpacked into a scratch root: its
@@ -48,27 +48,18 @@ private:
 
 namespace {
 
-void terminate(QProcess &process)
-{
-    ::kill(pid_t(process.processId()), SIGTERM);
-    QVERIFY(process.waitForFinished(TimeLimit::endAfterSignal()));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
-}
-
 const QString version = QStringLiteral(KELVANE_VERSION);
 
 } // namespace
 
 QString tst_Package::run(const QString &program, const QStringList &arguments, int *exitCode) const
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    const bool finished = process.waitForFinished(TimeLimit::packaging());
+    ProgramUnderTest process(program);
+    process.setOutput(ProgramUnderTest::Kept, ProgramUnderTest::Forwarded);
+    const bool finished = process.start(arguments) && process.waitForExit(TimeLimit::packaging());
     if (exitCode)
-        *exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+        *exitCode = finished ? process.exitCode() : -1;
+    return QString::fromLocal8Bit(process.standardOutput());
 }
 
 void tst_Package::initTestCase()
@@ -193,9 +184,8 @@ void tst_Package::debugInformationStaysInTheBuild_data()
 {
     QTest::addColumn<QString>("built");
     QTest::addColumn<QString>("packaged");
-    const QString directory = QFileInfo(qEnvironmentVariable("KELVANE_BINARY")).absolutePath();
-    QTest::newRow("program") << directory + QStringLiteral("/kelvane") << installed(QStringLiteral("usr/bin/kelvane"));
-    QTest::newRow("adapter") << directory + QStringLiteral("/kelvane-hack")
+    QTest::newRow("program") << ProgramUnderTest::binary() << installed(QStringLiteral("usr/bin/kelvane"));
+    QTest::newRow("adapter") << ProgramUnderTest::besideBinary(QStringLiteral("kelvane-hack"))
                              << installed(QStringLiteral("usr/libexec/xscreensaver/kelvane-hack"));
 }
 
@@ -294,11 +284,12 @@ void tst_Package::installedProgramShowsTheSettings()
     const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/kelvane.conf");
     QFile::remove(config);
 
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(installed(QStringLiteral("usr/bin/kelvane")), QStringList());
+    ProgramUnderTest program(installed(QStringLiteral("usr/bin/kelvane")));
+    QVERIFY(program.start());
     QTRY_VERIFY_WITH_TIMEOUT(!m_client->viewableWindowsOfClass("kelvane").isEmpty(), TimeLimit::start());
-    terminate(program);
+    program.terminate();
+    QVERIFY(program.waitForExit(TimeLimit::endAfterSignal()));
+    QCOMPARE(program.exitCode(), 0);
     // The settings dialog stores the flag when it goes.
     QVERIFY(QFileInfo::exists(config));
 }
@@ -306,17 +297,14 @@ void tst_Package::installedProgramShowsTheSettings()
 void tst_Package::installedAdapterRunsTheInstalledProgram()
 {
     const xcb_window_t window = m_client->createWindow(QRect(0, 0, 96, 64), 0x000000);
-    QProcess adapter;
-    adapter.setProcessChannelMode(QProcess::ForwardedChannels);
-    adapter.start(installed(QStringLiteral("usr/libexec/xscreensaver/kelvane-hack")),
-                  { QStringLiteral("--window-id"), QString::number(window) });
-    QVERIFY(adapter.waitForStarted());
+    ProgramUnderTest adapter(installed(QStringLiteral("usr/libexec/xscreensaver/kelvane-hack")));
+    QVERIFY(adapter.start({ QStringLiteral("--window-id"), QString::number(window) }));
     QTRY_COMPARE_WITH_TIMEOUT(m_client->children(window).size(), 1, TimeLimit::start());
     // The adapter has become the unpacked program, not one found elsewhere.
     QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(adapter.processId())).canonicalFilePath(),
              QFileInfo(installed(QStringLiteral("usr/bin/kelvane"))).canonicalFilePath());
     m_client->destroyWindow(window);
-    QVERIFY(adapter.waitForFinished(TimeLimit::end()));
+    QVERIFY(adapter.waitForExit(TimeLimit::end()));
     QCOMPARE(adapter.exitCode(), 0);
 }
 
@@ -345,13 +333,14 @@ void tst_Package::installedProgramLogsInTheUsersState()
                                        : home + QStringLiteral("/.local/state");
 
     PrivateDisplay display;
-    QVERIFY(display.start(QStringLiteral("Xvfb"), { "-screen", "0", "160x120x24", "-nolisten", "tcp", "-noreset",
-                                                     "-extension", "GLX" }));
+    QVERIFY(display.startXvfb(QSize(160, 120), PrivateDisplay::WithoutGlx));
     XcbClient client(display.display());
     QVERIFY(client.isConnected());
     const xcb_window_t host = client.createWindow(QRect(0, 0, 64, 48), 0x000000);
 
-    QProcessEnvironment environment = display.environment();
+    ProgramUnderTest program(installed(QStringLiteral("usr/bin/kelvane")));
+    QProcessEnvironment &environment = program.environment();
+    environment = display.environment();
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     if (stateHomeSet)
@@ -363,20 +352,15 @@ void tst_Package::installedProgramLogsInTheUsersState()
     environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"), user.filePath(QStringLiteral("none.json")));
 
     const QStringList packageBefore = filesBelow(m_root.path());
-    QProcess program;
-    program.setProcessEnvironment(environment);
     program.setWorkingDirectory(work);
-    program.setStandardOutputFile(QProcess::nullDevice());
     // The toolkit says a few times that it has no context.
-    program.setStandardErrorFile(QProcess::nullDevice());
-    program.start(installed(QStringLiteral("usr/bin/kelvane")), { QStringLiteral("/p"), QString::number(host) });
-    QVERIFY(program.waitForStarted());
+    program.setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Dropped);
+    QVERIFY(program.start({ QStringLiteral("/p"), QString::number(host) }));
 
     const QString log = state + QStringLiteral("/kelvane.log");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), TimeLimit::start());
     client.destroyWindow(host);
-    QVERIFY(program.waitForFinished(TimeLimit::end()));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY(program.waitForExit(TimeLimit::end()));
     QCOMPARE(program.exitCode(), 0);
 
     QFile written(log);

@@ -1,3 +1,4 @@
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -59,11 +60,10 @@ void tst_XScreenSaver::initTestCase()
     QVERIFY(m_home.isValid());
     // Copies in the daemon's own home, which its user can reach wherever the
     // build tree lies; the adapter finds the program beside itself.
-    const QString built = QFileInfo(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY"))).absolutePath();
     m_kelvane = m_home.filePath(QStringLiteral("kelvane"));
     const QString hack = m_home.filePath(QStringLiteral("kelvane-hack"));
-    QVERIFY(QFile::copy(built + QStringLiteral("/kelvane"), m_kelvane));
-    QVERIFY(QFile::copy(built + QStringLiteral("/kelvane-hack"), hack));
+    QVERIFY(QFile::copy(ProgramUnderTest::binary(), m_kelvane));
+    QVERIFY(QFile::copy(ProgramUnderTest::besideBinary(QStringLiteral("kelvane-hack")), hack));
 
     QFile settings(m_home.filePath(QStringLiteral(".xscreensaver")));
     QVERIFY(settings.open(QIODevice::WriteOnly));

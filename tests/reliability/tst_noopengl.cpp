@@ -1,4 +1,5 @@
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/SettingsDialogLayout.h"
 #include "tests/support/TestMain.h"
@@ -33,11 +34,11 @@ private slots:
 
 private:
     // On the X server without GLX, or with extra on the test's own.
-    void startProgram(const QStringList &arguments, bool openGL = false, const QStringList &extra = {});
+    bool startProgram(const QStringList &arguments, bool openGL = false, const QStringList &extra = {});
     QString fragmentShaderFile();
     bool xdotool(const QStringList &arguments) const;
     QStringList entries(const QString &directory) const;
-    QStringList errorLines() const;
+    QStringList errorLines();
 
     QTemporaryDir m_dir;
     QString m_binDir;
@@ -47,7 +48,7 @@ private:
     SettingsDialogLayout m_layout;
     PrivateDisplay m_display;
     std::unique_ptr<XcbClient> m_client;
-    std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<ProgramUnderTest> m_program;
 };
 
 namespace {
@@ -68,15 +69,14 @@ const QRgb backdropColour = 0xff00ff;
 
 void tst_NoOpenGL::initTestCase()
 {
-    QVERIFY(QFileInfo(qEnvironmentVariable("KELVANE_BINARY")).isExecutable());
+    QVERIFY(QFileInfo(ProgramUnderTest::binary()).isExecutable());
     QVERIFY(m_dir.isValid());
     // A copy of its own, so that nothing beside it is another test's.
     m_binDir = m_dir.filePath(QStringLiteral("bin"));
     m_config = m_dir.filePath(QStringLiteral("config"));
     m_state = m_dir.filePath(QStringLiteral("state"));
     QVERIFY(QDir().mkpath(m_config));
-    QVERIFY(m_display.start(QStringLiteral("Xvfb"), { "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset",
-                                                       "-extension", "GLX" }));
+    QVERIFY(m_display.startXvfb(QSize(640, 480), PrivateDisplay::WithoutGlx));
     m_client.reset(new XcbClient(m_display.display()));
     QVERIFY(m_client->isConnected());
     // Where the dialog's controls are, on a screen of the same size.
@@ -88,7 +88,7 @@ void tst_NoOpenGL::init()
 {
     QDir(m_binDir).removeRecursively();
     QVERIFY(QDir().mkpath(m_binDir));
-    QVERIFY(QFile::copy(qEnvironmentVariable("KELVANE_BINARY"), m_binDir + QStringLiteral("/kelvane")));
+    QVERIFY(QFile::copy(ProgramUnderTest::binary(), m_binDir + QStringLiteral("/kelvane")));
     QFile::remove(m_config + QStringLiteral("/kelvane.conf"));
     // The program makes the directory for its log.
     QDir(m_state).removeRecursively();
@@ -96,16 +96,16 @@ void tst_NoOpenGL::init()
 
 void tst_NoOpenGL::cleanup()
 {
-    if (m_program && m_program->state() != QProcess::NotRunning) {
-        m_program->kill();
-        m_program->waitForFinished();
-    }
     m_program.reset();
 }
 
-void tst_NoOpenGL::startProgram(const QStringList &arguments, bool openGL, const QStringList &extra)
+bool tst_NoOpenGL::startProgram(const QStringList &arguments, bool openGL, const QStringList &extra)
 {
-    QProcessEnvironment environment = openGL ? QProcessEnvironment::systemEnvironment() : m_display.environment();
+    m_program.reset(new ProgramUnderTest(m_binDir + QStringLiteral("/kelvane")));
+    m_program->setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Kept);
+    QProcessEnvironment &environment = m_program->environment();
+    if (!openGL)
+        environment = m_display.environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
     environment.insert(QStringLiteral("XDG_STATE_HOME"), m_state);
     // The toolkit falls back from GLX to EGL, which Mesa offers without any
@@ -115,11 +115,7 @@ void tst_NoOpenGL::startProgram(const QStringList &arguments, bool openGL, const
                            m_dir.filePath(QStringLiteral("none.json")));
     for (const QString &variable : extra)
         environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
-    m_program.reset(new QProcess);
-    m_program->setProcessEnvironment(environment);
-    m_program->setStandardOutputFile(QProcess::nullDevice());
-    m_program->setStandardErrorFile(m_dir.filePath(QStringLiteral("stderr")));
-    m_program->start(m_binDir + QStringLiteral("/kelvane"), arguments);
+    return m_program->start(arguments);
 }
 
 QStringList tst_NoOpenGL::entries(const QString &directory) const
@@ -127,12 +123,9 @@ QStringList tst_NoOpenGL::entries(const QString &directory) const
     return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
-QStringList tst_NoOpenGL::errorLines() const
+QStringList tst_NoOpenGL::errorLines()
 {
-    QFile file(m_dir.filePath(QStringLiteral("stderr")));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringList();
-    return QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromLocal8Bit(m_program->standardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool tst_NoOpenGL::xdotool(const QStringList &arguments) const
@@ -153,12 +146,12 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
     QFETCH(QString, mode);
     xcb_window_t host = XCB_WINDOW_NONE;
     if (mode == QLatin1String("saver")) {
-        startProgram({ QStringLiteral("/s") });
+        QVERIFY(startProgram({ QStringLiteral("/s") }));
     } else if (mode == QLatin1String("preview")) {
         host = m_client->createWindow(QRect(10, 10, 64, 48), 0xff00ff);
-        startProgram({ QStringLiteral("/p"), QString::number(host) });
+        QVERIFY(startProgram({ QStringLiteral("/p"), QString::number(host) }));
     } else {
-        startProgram({});
+        QVERIFY(startProgram({}));
     }
 
     if (host != XCB_WINDOW_NONE) {
@@ -171,13 +164,13 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
     // The view has found that it has no context once the log is there.
     QFile log(m_state + QStringLiteral("/kelvane.log"));
     QTRY_VERIFY_WITH_TIMEOUT(log.exists(), TimeLimit::start());
-    QCOMPARE(m_program->state(), QProcess::Running);
+    QVERIFY(m_program->isRunning());
     // The toolkit warns that it has no context whenever a frame is asked
     // for; the views ask for none, so a saver left running for hours does
     // not fill its log with that.
     const int linesAtLog = errorLines().size();
     QTest::qWait(quietWatchMs);
-    QCOMPARE(m_program->state(), QProcess::Running);
+    QVERIFY(m_program->isRunning());
     const QStringList lines = errorLines();
     QVERIFY2(lines.size() - linesAtLog <= laterLines, qPrintable(lines.join(QLatin1Char('\n'))));
 
@@ -190,8 +183,7 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
                           QString::number(window.center().y()), QStringLiteral("key"),
                           mode == QLatin1String("saver") ? QStringLiteral("a") : QStringLiteral("Escape") }));
     }
-    QVERIFY(m_program->waitForFinished(TimeLimit::end()));
-    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QVERIFY(m_program->waitForExit(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
 
     // No context, no shader build: the log says so.
@@ -208,7 +200,7 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
 void tst_NoOpenGL::settingsDialogIsDrawn()
 {
     const xcb_window_t backdrop = m_client->createWindow(QRect(QPoint(0, 0), m_client->rootSize()), backdropColour);
-    startProgram({});
+    QVERIFY(startProgram({}));
     QTRY_COMPARE_WITH_TIMEOUT(m_client->viewableWindowsOfClass(windowClass).size(), 1, TimeLimit::start());
     const xcb_window_t dialog = m_client->viewableWindowsOfClass(windowClass).first();
     const QRect onScreen = m_client->rootGeometry(dialog);
@@ -235,8 +227,7 @@ void tst_NoOpenGL::settingsDialogIsDrawn()
     QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(dialog),
                       QString::number(m_layout.closeButton.x()), QString::number(m_layout.closeButton.y()),
                       QStringLiteral("click"), QStringLiteral("1") }));
-    QVERIFY(m_program->waitForFinished(TimeLimit::end()));
-    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QVERIFY(m_program->waitForExit(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
 }
 
@@ -308,11 +299,11 @@ void tst_NoOpenGL::failedBuildIsQuietAndLogged()
         shader.close();
         environment << QStringLiteral("MESA_SHADER_READ_PATH=") + replacements;
     }
-    startProgram({ QStringLiteral("/s") }, openGL, environment);
+    QVERIFY(startProgram({ QStringLiteral("/s") }, openGL, environment));
     QFile logFile(m_state + QStringLiteral("/kelvane.log"));
     QTRY_VERIFY_WITH_TIMEOUT(logFile.exists(), TimeLimit::start());
     QTest::qWait(quietWatchMs);
-    QCOMPARE(m_program->state(), QProcess::Running);
+    QVERIFY(m_program->isRunning());
     const QStringList lines = errorLines();
     QVERIFY2(lines.size() <= failureLines, qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY(logFile.open(QIODevice::ReadOnly));
@@ -325,11 +316,10 @@ void tst_NoOpenGL::failedBuildIsQuietAndLogged()
 void tst_NoOpenGL::unwritableLogIsPassedOver()
 {
     QVERIFY(QDir().mkpath(m_state + QStringLiteral("/kelvane.log")));
-    startProgram({ QStringLiteral("/s") });
+    QVERIFY(startProgram({ QStringLiteral("/s") }));
     QTRY_COMPARE_WITH_TIMEOUT(m_client->viewableWindowsOfClass(windowClass).size(), 1, TimeLimit::start());
     QVERIFY(xdotool({ QStringLiteral("mousemove"), "100", "100", QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY(m_program->waitForFinished(TimeLimit::end()));
-    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QVERIFY(m_program->waitForExit(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
     QCOMPARE(entries(m_binDir), QStringList({ "kelvane" }));
     QCOMPARE(entries(m_state), QStringList({ "kelvane.log" }));

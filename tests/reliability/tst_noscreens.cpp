@@ -1,4 +1,5 @@
 #include "render/QtSorvex.h"
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/TimeLimit.h"
 
 #include <QtTest>
@@ -48,11 +49,9 @@ void tst_NoScreens::endsAtOnce_data()
 void tst_NoScreens::endsAtOnce()
 {
     QFETCH(QStringList, arguments);
-    QProcess saver;
-    saver.setProcessChannelMode(QProcess::ForwardedChannels);
-    saver.start(qEnvironmentVariable("KELVANE_BINARY"), arguments);
-    QVERIFY(saver.waitForFinished(TimeLimit::end()));
-    QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
+    ProgramUnderTest saver;
+    QVERIFY(saver.start(arguments));
+    QVERIFY(saver.waitForExit(TimeLimit::end()));
     QCOMPARE(saver.exitCode(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
@@ -26,17 +27,18 @@ private:
 
     struct Run {
         xcb_window_t host;
-        std::unique_ptr<QProcess> process;
+        std::unique_ptr<ProgramUnderTest> program;
         QElapsedTimer sinceStarted;
         QElapsedTimer sinceDestroyed;
         qint64 destroyedAfter;
         qint64 endedAfter;
         Phase phase;
     };
-    void start(Run &run);
+    bool start(Run &run);
     void destroyHost(Run &run);
     void destroyHostWhenDrawing(Run &run);
     Phase phase(const Run &run) const;
+    static bool ended(Run &run);
     bool runBatch(std::vector<Run> &runs, int first, int last, const std::function<void(Run &, int)> &destroy);
 
     std::unique_ptr<XcbClient> m_client;
@@ -74,7 +76,7 @@ const char *phaseName(int phase)
 
 void tst_PreviewHost::initTestCase()
 {
-    QVERIFY2(QFileInfo(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY"))).isExecutable(),
+    QVERIFY2(QFileInfo(ProgramUnderTest::binary()).isExecutable(),
              "KELVANE_BINARY must name the built program");
     // One connection for the whole run: an X server that loses its last
     // client resets, and refuses connections for a moment while it does.
@@ -82,19 +84,24 @@ void tst_PreviewHost::initTestCase()
     QVERIFY(m_client->isConnected());
 }
 
-void tst_PreviewHost::start(Run &run)
+bool tst_PreviewHost::start(Run &run)
 {
     run.host = m_client->createWindow(hostGeometry, hostColour);
     run.destroyedAfter = -1;
     run.endedAfter = -1;
-    run.process.reset(new QProcess);
-    run.process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    run.process->setStandardErrorFile(QProcess::nullDevice());
-    connect(run.process.get(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            [&run] { run.endedAfter = run.sinceDestroyed.isValid() ? run.sinceDestroyed.elapsed() : 0; });
+    run.program.reset(new ProgramUnderTest);
+    run.program->setOutput(ProgramUnderTest::Forwarded, ProgramUnderTest::Dropped);
     run.sinceStarted.start();
-    run.process->start(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY")),
-                       { QStringLiteral("/p"), QString::number(run.host) });
+    return run.program->start({ QStringLiteral("/p"), QString::number(run.host) });
+}
+
+// Whether run has ended, noting how long after its host when it is seen to
+// have.
+bool tst_PreviewHost::ended(Run &run)
+{
+    if (run.endedAfter < 0 && !run.program->isRunning())
+        run.endedAfter = run.sinceDestroyed.isValid() ? run.sinceDestroyed.elapsed() : 0;
+    return run.endedAfter >= 0;
 }
 
 tst_PreviewHost::Phase tst_PreviewHost::phase(const Run &run) const
@@ -117,7 +124,7 @@ void tst_PreviewHost::destroyHost(Run &run)
 
 void tst_PreviewHost::destroyHostWhenDrawing(Run &run)
 {
-    if (phase(run) == Drawing || run.process->state() == QProcess::NotRunning)
+    if (phase(run) == Drawing || !run.program->isRunning())
         destroyHost(run);
     else
         QTimer::singleShot(5, this, [this, &run] { destroyHostWhenDrawing(run); });
@@ -129,11 +136,12 @@ bool tst_PreviewHost::runBatch(std::vector<Run> &runs, int first, int last,
                                const std::function<void(Run &, int)> &destroy)
 {
     for (int i = first; i < last; ++i) {
-        start(runs[i]);
+        if (!start(runs[i]))
+            return false;
         destroy(runs[i], i);
     }
     return QTest::qWaitFor(
-        [&] { return std::all_of(&runs[first], &runs[last], [](const Run &run) { return run.endedAfter >= 0; }); },
+        [&] { return std::all_of(&runs[first], &runs[last], [](Run &run) { return ended(run); }); },
         2 * TimeLimit::start());
 }
 
@@ -162,8 +170,7 @@ void tst_PreviewHost::endsSoonAfterTheHost()
         const Run &run = runs[i];
         const QByteArray where = QByteArray("run ") + QByteArray::number(i) + ", host destroyed after "
             + QByteArray::number(run.destroyedAfter) + " ms, " + phaseName(run.phase);
-        QVERIFY2(run.process->exitStatus() == QProcess::NormalExit, where.constData());
-        QVERIFY2(run.process->exitCode() == 0, where.constData());
+        QVERIFY2(run.program->exitCode() == 0, where.constData());
         QVERIFY2(run.endedAfter <= TimeLimit::endAfterHostGone(),
                  (where + ": ended " + QByteArray::number(run.endedAfter) + " ms after").constData());
         ++phaseCounts[run.phase];

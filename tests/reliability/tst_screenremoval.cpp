@@ -1,4 +1,5 @@
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
@@ -24,12 +25,12 @@ private slots:
 private:
     bool startServer();
     bool xrandr(const QStringList &arguments) const;
-    void startSaver();
+    bool startSaver();
 
     QTemporaryDir m_dir;
     PrivateDisplay m_display;
     std::unique_ptr<XcbClient> m_client;
-    std::unique_ptr<QProcess> m_saver;
+    std::unique_ptr<ProgramUnderTest> m_saver;
 };
 
 namespace {
@@ -76,7 +77,7 @@ const QStringList firstOn{ "--output", "DUMMY0", "--mode", "192x128", "--pos", "
 
 void tst_ScreenRemoval::initTestCase()
 {
-    QVERIFY(QFileInfo(qEnvironmentVariable("KELVANE_BINARY")).isExecutable());
+    QVERIFY(QFileInfo(ProgramUnderTest::binary()).isExecutable());
     QVERIFY(m_dir.isValid());
     if (!startServer())
         QSKIP("Xorg with the dummy driver does not start here (it needs root and xserver-xorg-video-dummy)");
@@ -106,10 +107,6 @@ void tst_ScreenRemoval::init()
 
 void tst_ScreenRemoval::cleanup()
 {
-    if (m_saver && m_saver->state() != QProcess::NotRunning) {
-        m_saver->kill();
-        m_saver->waitForFinished();
-    }
     m_saver.reset();
 }
 
@@ -121,12 +118,11 @@ bool tst_ScreenRemoval::xrandr(const QStringList &arguments) const
     return m_display.run(QStringLiteral("xrandr"), arguments) && m_display.run(QStringLiteral("xrandr"), {});
 }
 
-void tst_ScreenRemoval::startSaver()
+bool tst_ScreenRemoval::startSaver()
 {
-    m_saver.reset(new QProcess);
-    m_saver->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_saver->setProcessEnvironment(m_display.environment());
-    m_saver->start(qEnvironmentVariable("KELVANE_BINARY"), { QStringLiteral("/s") });
+    m_saver.reset(new ProgramUnderTest);
+    m_saver->environment() = m_display.environment();
+    return m_saver->start({ QStringLiteral("/s") });
 }
 
 void tst_ScreenRemoval::saverGoesOnAndEndsOnInput_data()
@@ -160,7 +156,7 @@ void tst_ScreenRemoval::saverGoesOnAndEndsOnInput()
             calls.last().append(argument);
     }
 
-    startSaver();
+    QVERIFY(startSaver());
     QVector<xcb_window_t> windows;
     if (!whileStarting) {
         QTRY_COMPARE_WITH_TIMEOUT((windows = m_client->viewableWindowsOfClass(windowClass)).size(), 2,
@@ -189,12 +185,11 @@ void tst_ScreenRemoval::saverGoesOnAndEndsOnInput()
             return false;
         }(),
         TimeLimit::start());
-    QCOMPARE(m_saver->state(), QProcess::Running);
+    QVERIFY(m_saver->isRunning());
 
     QVERIFY(m_display.run(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y()),
                       QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY(m_saver->waitForFinished(TimeLimit::end()));
-    QCOMPARE(m_saver->exitStatus(), QProcess::NormalExit);
+    QVERIFY(m_saver->waitForExit(TimeLimit::end()));
     QCOMPARE(m_saver->exitCode(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/SettingsDialogLayout.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
@@ -28,17 +29,18 @@ private slots:
 
 private:
     QVector<xcb_window_t> windowsOfProgram() const;
+    bool startProgram(const QStringList &arguments);
 
     std::unique_ptr<XcbClient> m_client;
     QRect m_checkBox;
     QPoint m_about;
     QTemporaryDir m_config;
-    QProcess m_program;
+    std::unique_ptr<ProgramUnderTest> m_program;
 };
 
 void tst_Signals::initTestCase()
 {
-    QVERIFY(!qEnvironmentVariableIsEmpty("KELVANE_BINARY"));
+    QVERIFY(!ProgramUnderTest::binary().isEmpty());
     m_client.reset(new XcbClient);
     QVERIFY(m_client->isConnected());
     const SettingsDialogLayout layout = SettingsDialogLayout::measure();
@@ -55,10 +57,15 @@ void tst_Signals::init()
 
 void tst_Signals::cleanup()
 {
-    if (m_program.state() != QProcess::NotRunning) {
-        m_program.kill();
-        m_program.waitForFinished();
-    }
+    m_program.reset();
+}
+
+// On the settings store in the test's own directory.
+bool tst_Signals::startProgram(const QStringList &arguments)
+{
+    m_program.reset(new ProgramUnderTest);
+    m_program->environment().insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    return m_program->start(arguments);
 }
 
 // The program's viewable windows, top-level or inside a host.
@@ -96,12 +103,7 @@ void tst_Signals::endsEveryMode()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[General]\nManualClose=true\n");
     }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-    m_program.setProcessEnvironment(environment);
-    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program.start(qEnvironmentVariable("KELVANE_BINARY"), arguments);
-    QVERIFY(m_program.waitForStarted());
+    QVERIFY(startProgram(arguments));
 
     QVector<xcb_window_t> windows;
     QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsOfProgram()).isEmpty(), TimeLimit::start());
@@ -120,11 +122,10 @@ void tst_Signals::endsEveryMode()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(::kill(pid_t(m_program.processId()), signalNumber), 0);
-    QVERIFY(m_program.waitForFinished(TimeLimit::endAfterSignal()));
+    QCOMPARE(::kill(pid_t(m_program->processId()), signalNumber), 0);
+    QVERIFY(m_program->waitForExit(TimeLimit::endAfterSignal()));
     qInfo("ended %lld ms after the signal", clock.elapsed());
-    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_program.exitCode(), 0);
+    QCOMPARE(m_program->exitCode(), 0);
 
     if (settings) {
         QFile file(store);
@@ -161,12 +162,7 @@ void tst_Signals::signalDuringASaveKeepsTheFileWhole()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
     file.close();
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-    m_program.setProcessEnvironment(environment);
-    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program.start(qEnvironmentVariable("KELVANE_BINARY"), QStringList());
-    QVERIFY(m_program.waitForStarted());
+    QVERIFY(startProgram(QStringList()));
     QVector<xcb_window_t> windows;
     QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsOfProgram()).isEmpty(), TimeLimit::start());
 
@@ -178,18 +174,15 @@ void tst_Signals::signalDuringASaveKeepsTheFileWhole()
     if (closedByUser)
         m_client->requestClose(windows.first());
     else
-        QCOMPARE(::kill(pid_t(m_program.processId()), SIGTERM), 0);
-    QVERIFY(QTest::qWaitFor([&] { return !besides().isEmpty() || m_program.state() == QProcess::NotRunning; },
-                            TimeLimit::end()));
-    QVERIFY2(m_program.state() == QProcess::Running, "the save was over before a signal could come");
-    QCOMPARE(::kill(pid_t(m_program.processId()), SIGTERM), 0);
-    QVERIFY(m_program.waitForFinished(TimeLimit::end()));
+        QCOMPARE(::kill(pid_t(m_program->processId()), SIGTERM), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !besides().isEmpty() || !m_program->isRunning(); }, TimeLimit::end()));
+    QVERIFY2(m_program->isRunning(), "the save was over before a signal could come");
+    QCOMPARE(::kill(pid_t(m_program->processId()), SIGTERM), 0);
+    QVERIFY(m_program->waitForExit(TimeLimit::end()));
     // A request after the first one takes the default action: the program
     // ends by the signal, but only once the save is over.
-    if (closedByUser) {
-        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_program.exitCode(), 0);
-    }
+    if (closedByUser)
+        QCOMPARE(m_program->exitCode(), 0);
 
     QCOMPARE(besides(), QStringList());
     const QSettings saved(store, QSettings::IniFormat);

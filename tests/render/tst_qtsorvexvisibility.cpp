@@ -1,9 +1,8 @@
 #include "tests/support/RecordingSorvex.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XcbClient.h"
-
-#include <QProcess>
 
 #include <memory>
 
@@ -34,7 +33,7 @@ private:
     static bool showAndAnimate(RecordingSorvex &view);
 
     std::unique_ptr<XcbClient> m_client;
-    std::unique_ptr<QProcess> m_windowManager;
+    std::unique_ptr<WindowManager> m_windowManager;
 };
 
 namespace {
@@ -48,18 +47,13 @@ void tst_QtSorvexVisibility::initTestCase()
 {
     m_client.reset(new XcbClient);
     QVERIFY(m_client->isConnected());
-    m_windowManager.reset(new QProcess);
-    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager->setStandardErrorFile(QProcess::nullDevice());
-    m_windowManager->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-    // A window manager announces itself on the root window when it is ready.
-    QTRY_VERIFY_WITH_TIMEOUT(m_client->hasProperty(m_client->root(), "_NET_SUPPORTING_WM_CHECK"), TimeLimit::helperProgram());
+    m_windowManager.reset(new WindowManager);
+    QVERIFY(m_windowManager->start(*m_client));
 }
 
 void tst_QtSorvexVisibility::cleanupTestCase()
 {
-    m_windowManager->terminate();
-    m_windowManager->waitForFinished(TimeLimit::helperProgram());
+    m_windowManager.reset();
 }
 
 tst_QtSorvexVisibility::Activity tst_QtSorvexVisibility::watch(const RecordingSorvex &view)

@@ -1,4 +1,5 @@
 #include "tests/support/FrameLog.h"
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
@@ -22,16 +23,15 @@ private slots:
     void fullHdDrawsFewerPixelsMoreOften();
 
 private:
-    void start(const QStringList &arguments, const QByteArray &pinnedScale = QByteArray());
+    bool start(const QStringList &arguments, const QByteArray &pinnedScale = QByteArray());
     bool waitForFrames(int count, int timeout);
     // Frames shown a second over seconds, from a second after the first;
     // -1 when the program stopped showing frames.
     double framesPerSecond(double seconds);
-    void stop();
 
     std::unique_ptr<XcbClient> m_client;
     xcb_window_t m_host = XCB_WINDOW_NONE;
-    std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<ProgramUnderTest> m_program;
     std::unique_ptr<FrameLog> m_log;
 };
 
@@ -44,7 +44,7 @@ const int idleSeconds = 5;
 
 void tst_FrameBudget::initTestCase()
 {
-    QVERIFY2(QFileInfo(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY"))).isExecutable(),
+    QVERIFY2(QFileInfo(ProgramUnderTest::binary()).isExecutable(),
              "KELVANE_BINARY must name the built program");
     m_client.reset(new XcbClient);
     QVERIFY(m_client->isConnected());
@@ -53,24 +53,25 @@ void tst_FrameBudget::initTestCase()
 
 void tst_FrameBudget::cleanup()
 {
-    stop();
+    m_log.reset();
+    m_program.reset();
     if (m_host != XCB_WINDOW_NONE)
         m_client->destroyWindow(m_host);
     m_host = XCB_WINDOW_NONE;
 }
 
-void tst_FrameBudget::start(const QStringList &arguments, const QByteArray &pinnedScale)
+bool tst_FrameBudget::start(const QStringList &arguments, const QByteArray &pinnedScale)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    m_log.reset();
+    m_program.reset(new ProgramUnderTest);
+    m_program->setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Kept);
+    QProcessEnvironment &environment = m_program->environment();
     environment.insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
     environment.remove(QStringLiteral("KELVANE_RENDER_SCALE"));
     if (!pinnedScale.isEmpty())
         environment.insert(QStringLiteral("KELVANE_RENDER_SCALE"), QString::fromLatin1(pinnedScale));
-    m_program.reset(new QProcess);
-    m_program->setProcessEnvironment(environment);
-    m_program->setStandardOutputFile(QProcess::nullDevice());
     m_log.reset(new FrameLog(m_program.get()));
-    m_program->start(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY")), arguments);
+    return m_program->start(arguments);
 }
 
 bool tst_FrameBudget::waitForFrames(int count, int timeout)
@@ -101,19 +102,10 @@ double tst_FrameBudget::framesPerSecond(double seconds)
     return frames / seconds;
 }
 
-void tst_FrameBudget::stop()
-{
-    if (!m_program)
-        return;
-    m_program->kill();
-    m_program->waitForFinished();
-    m_program.reset();
-}
-
 void tst_FrameBudget::previewIdleWhileItsHostIsHidden()
 {
     m_host = m_client->createWindow(hostGeometry, 0xff00ff);
-    start({ QStringLiteral("/p"), QString::number(m_host) });
+    QVERIFY(start({ QStringLiteral("/p"), QString::number(m_host) }));
     QVERIFY(waitForFrames(3, TimeLimit::start()));
 
     m_client->setMapped(m_host, false);
@@ -124,7 +116,7 @@ void tst_FrameBudget::previewIdleWhileItsHostIsHidden()
     QTest::qWait(idleSeconds * 1000);
     m_log->read();
     QCOMPARE(m_log->frames().size(), before);
-    QCOMPARE(m_program->state(), QProcess::Running);
+    QVERIFY(m_program->isRunning());
 
     m_client->setMapped(m_host, true);
     QElapsedTimer resumed;
@@ -136,7 +128,7 @@ void tst_FrameBudget::previewIdleWhileItsHostIsHidden()
 void tst_FrameBudget::smallPreviewDrawsFullSize()
 {
     m_host = m_client->createWindow(hostGeometry, 0xff00ff);
-    start({ QStringLiteral("/p"), QString::number(m_host) });
+    QVERIFY(start({ QStringLiteral("/p"), QString::number(m_host) }));
     QVERIFY(waitForFrames(40, TimeLimit::start()));
     for (const FrameLogLine &frame : m_log->frames())
         QCOMPARE(frame.scale, 1.0);
@@ -145,13 +137,12 @@ void tst_FrameBudget::smallPreviewDrawsFullSize()
 void tst_FrameBudget::fullHdDrawsFewerPixelsMoreOften()
 {
     const double seconds = 6;
-    start({ QStringLiteral("/s") }, "1");
+    QVERIFY(start({ QStringLiteral("/s") }, "1"));
     QVERIFY(waitForFrames(1, TimeLimit::start()));
     const double fullSize = framesPerSecond(seconds);
     QVERIFY(fullSize >= 0);
-    stop();
 
-    start({ QStringLiteral("/s") });
+    QVERIFY(start({ QStringLiteral("/s") }));
     QVERIFY(waitForFrames(1, TimeLimit::start()));
     const double budgeted = framesPerSecond(seconds);
     QVERIFY(budgeted >= 0);

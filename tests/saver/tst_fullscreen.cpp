@@ -1,5 +1,7 @@
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/TimeLimit.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XcbClient.h"
 #include "tests/support/Xdotool.h"
 
@@ -26,31 +28,21 @@ private slots:
 private:
     bool startNestedDisplay(int screens);
     bool startWindowManager(const XcbClient &client, const QStringList &arguments = {});
-    void startSaver();
+    bool startSaver();
     bool xdotool(const QStringList &arguments);
     QProcessEnvironment environment() const;
     QVector<xcb_window_t> saverWindows(const XcbClient &client, int count);
 
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<PrivateDisplay> m_nested;
-    std::unique_ptr<QProcess> m_windowManager;
-    std::unique_ptr<QProcess> m_saver;
+    std::unique_ptr<WindowManager> m_windowManager;
+    std::unique_ptr<ProgramUnderTest> m_saver;
 };
 
 namespace {
 
 const QByteArray windowClass("kelvane");
 const QSize nestedScreenSize(320, 180);
-
-void stop(std::unique_ptr<QProcess> &process)
-{
-    if (!process)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(TimeLimit::endAfterSignal()))
-        process->kill();
-    process.reset();
-}
 
 QString settingsFile()
 {
@@ -92,17 +84,11 @@ QVector<QRect> rootGeometries(const XcbClient &client, const QVector<xcb_window_
     return geometries;
 }
 
-bool finishedWithExitCodeZero(QProcess &process, int timeout)
-{
-    return process.waitForFinished(timeout) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
 } // namespace
 
 void tst_FullScreen::initTestCase()
 {
-    QVERIFY2(QFileInfo(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY"))).isExecutable(),
+    QVERIFY2(QFileInfo(ProgramUnderTest::binary()).isExecutable(),
              "KELVANE_BINARY must name the built program");
     // One connection for the whole run: an X server that loses its last
     // client resets, and refuses connections for a moment while it does.
@@ -112,8 +98,8 @@ void tst_FullScreen::initTestCase()
 
 void tst_FullScreen::cleanup()
 {
-    stop(m_saver);
-    stop(m_windowManager);
+    m_saver.reset();
+    m_windowManager.reset();
     m_nested.reset();
     QFile::remove(settingsFile());
 }
@@ -122,33 +108,21 @@ void tst_FullScreen::cleanup()
 // separate screens side by side (Xinerama, without RandR).
 bool tst_FullScreen::startNestedDisplay(int screens)
 {
-    QStringList arguments{ QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("+xinerama"),
-                           QStringLiteral("-extension"), QStringLiteral("RANDR") };
-    for (int i = 0; i < screens; ++i)
-        arguments << QStringLiteral("-screen")
-                  << QStringLiteral("%1x%2").arg(nestedScreenSize.width()).arg(nestedScreenSize.height());
     m_nested.reset(new PrivateDisplay);
-    return m_nested->start(QStringLiteral("Xephyr"), arguments);
+    return m_nested->startXephyr(QVector<QSize>(screens, nestedScreenSize).toList());
 }
 
 bool tst_FullScreen::startWindowManager(const XcbClient &client, const QStringList &arguments)
 {
-    m_windowManager.reset(new QProcess);
-    m_windowManager->setProcessEnvironment(environment());
-    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager->setStandardErrorFile(QProcess::nullDevice());
-    m_windowManager->start(QStringLiteral("openbox"), QStringList{ QStringLiteral("--sm-disable") } + arguments);
-    // A window manager announces itself on the root window when it is ready.
-    return QTest::qWaitFor([&] { return client.hasProperty(client.root(), "_NET_SUPPORTING_WM_CHECK"); },
-                           TimeLimit::helperProgram());
+    m_windowManager.reset(new WindowManager(environment()));
+    return m_windowManager->start(client, arguments);
 }
 
-void tst_FullScreen::startSaver()
+bool tst_FullScreen::startSaver()
 {
-    m_saver.reset(new QProcess);
-    m_saver->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_saver->setProcessEnvironment(environment());
-    m_saver->start(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY")), { QStringLiteral("/s") });
+    m_saver.reset(new ProgramUnderTest);
+    m_saver->environment() = environment();
+    return m_saver->start({ QStringLiteral("/s") });
 }
 
 bool tst_FullScreen::xdotool(const QStringList &arguments)
@@ -181,15 +155,16 @@ void tst_FullScreen::oneScreen()
     // The server's own pointer is visible, so the check below can tell.
     QVERIFY(!client.cursorIsBlank());
 
-    startSaver();
+    QVERIFY(startSaver());
     const QVector<xcb_window_t> windows = saverWindows(client, 1);
     QCOMPARE(windows.size(), 1);
     QCOMPARE(client.rootGeometry(windows.first()), QRect(QPoint(0, 0), client.rootSize()));
     QTRY_VERIFY(client.cursorIsBlank());
 
-    QCOMPARE(m_saver->state(), QProcess::Running);
+    QVERIFY(m_saver->isRunning());
     QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY(finishedWithExitCodeZero(*m_saver, TimeLimit::end()));
+    QVERIFY(m_saver->waitForExit(TimeLimit::end()));
+    QCOMPARE(m_saver->exitCode(), 0);
 }
 
 void tst_FullScreen::twoScreens()
@@ -198,7 +173,7 @@ void tst_FullScreen::twoScreens()
     XcbClient client(m_nested->display());
     QVERIFY(client.isConnected());
 
-    startSaver();
+    QVERIFY(startSaver());
     const QVector<xcb_window_t> windows = saverWindows(client, 2);
     QCOMPARE(windows.size(), 2);
     const QVector<QRect> screens{ QRect(QPoint(0, 0), nestedScreenSize),
@@ -212,9 +187,10 @@ void tst_FullScreen::twoScreens()
         QTRY_VERIFY(client.cursorIsBlank());
     }
 
-    QCOMPARE(m_saver->state(), QProcess::Running);
+    QVERIFY(m_saver->isRunning());
     QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY(finishedWithExitCodeZero(*m_saver, TimeLimit::end()));
+    QVERIFY(m_saver->waitForExit(TimeLimit::end()));
+    QCOMPARE(m_saver->exitCode(), 0);
 }
 
 void tst_FullScreen::manualCloseOnlyThroughWindowManager()
@@ -225,7 +201,7 @@ void tst_FullScreen::manualCloseOnlyThroughWindowManager()
     QVERIFY(client.isConnected());
     QVERIFY(startWindowManager(client));
 
-    startSaver();
+    QVERIFY(startSaver());
     const QVector<xcb_window_t> windows = saverWindows(client, 2);
     QCOMPARE(windows.size(), 2);
     for (const xcb_window_t window : windows)
@@ -246,14 +222,15 @@ void tst_FullScreen::manualCloseOnlyThroughWindowManager()
     // input ended it.
     QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
     QTRY_COMPARE_WITH_TIMEOUT(client.viewableWindowsOfClass(windowClass).size(), 1, TimeLimit::start());
-    QCOMPARE(m_saver->state(), QProcess::Running);
+    QVERIFY(m_saver->isRunning());
 
     // Focus the one that is left, then close it too: that ends the program.
     const QRect last = client.rootGeometry(client.viewableWindowsOfClass(windowClass).first());
     QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(last.center().x()),
                       QString::number(last.center().y()), QStringLiteral("click"), QStringLiteral("1") }));
     QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
-    QVERIFY(finishedWithExitCodeZero(*m_saver, TimeLimit::end()));
+    QVERIFY(m_saver->waitForExit(TimeLimit::end()));
+    QCOMPARE(m_saver->exitCode(), 0);
 }
 
 // An Alt+F4 that reaches the saver is the user's request to close the
@@ -289,7 +266,7 @@ void tst_FullScreen::manualCloseTakesAltF4()
         client.setWindowProperty(manager, windowManager.constData(), manager);
     }
 
-    startSaver();
+    QVERIFY(startSaver());
     const QVector<xcb_window_t> windows = saverWindows(client, 2);
     QCOMPARE(windows.size(), 2);
     const auto focus = [&](xcb_window_t window) {
@@ -309,10 +286,11 @@ void tst_FullScreen::manualCloseTakesAltF4()
     client.requestClose(windows.at(1));
     QTRY_VERIFY_WITH_TIMEOUT(!client.isViewable(windows.at(1)), TimeLimit::start());
     QVERIFY(client.isViewable(windows.at(0)));
-    QCOMPARE(m_saver->state(), QProcess::Running);
+    QVERIFY(m_saver->isRunning());
     QVERIFY(focus(windows.at(0)));
     QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
-    QVERIFY(finishedWithExitCodeZero(*m_saver, TimeLimit::end()));
+    QVERIFY(m_saver->waitForExit(TimeLimit::end()));
+    QCOMPARE(m_saver->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_FullScreen)

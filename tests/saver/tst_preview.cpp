@@ -1,3 +1,4 @@
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -24,12 +25,12 @@ private slots:
     void missingHost();
 
 private:
-    void startPreview(const QString &host, const QByteArray &scaleFactor = QByteArray());
+    bool startPreview(const QString &host, const QByteArray &scaleFactor = QByteArray());
     xcb_window_t embeddedPreview() const;
 
     std::unique_ptr<XcbClient> m_client;
     xcb_window_t m_host;
-    std::unique_ptr<QProcess> m_preview;
+    std::unique_ptr<ProgramUnderTest> m_preview;
 };
 
 namespace {
@@ -42,7 +43,7 @@ const QRect hostGeometry(10, 20, 152, 112);
 
 void tst_Preview::initTestCase()
 {
-    QVERIFY2(QFileInfo(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY"))).isExecutable(),
+    QVERIFY2(QFileInfo(ProgramUnderTest::binary()).isExecutable(),
              "KELVANE_BINARY must name the built program");
     // One connection for the whole run: an X server that loses its last
     // client resets, and refuses connections for a moment while it does.
@@ -59,24 +60,16 @@ void tst_Preview::init()
 
 void tst_Preview::cleanup()
 {
-    if (m_preview) {
-        m_preview->kill();
-        m_preview->waitForFinished();
-    }
     m_preview.reset();
     m_client->destroyWindow(m_host);
 }
 
-void tst_Preview::startPreview(const QString &host, const QByteArray &scaleFactor)
+bool tst_Preview::startPreview(const QString &host, const QByteArray &scaleFactor)
 {
-    m_preview.reset(new QProcess);
-    if (!scaleFactor.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scaleFactor));
-        m_preview->setProcessEnvironment(environment);
-    }
-    m_preview->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_preview->start(QString::fromLocal8Bit(qgetenv("KELVANE_BINARY")), { QStringLiteral("/p"), host });
+    m_preview.reset(new ProgramUnderTest);
+    if (!scaleFactor.isEmpty())
+        m_preview->environment().insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scaleFactor));
+    return m_preview->start({ QStringLiteral("/p"), host });
 }
 
 // The host's one child, once it is on screen; none after a timeout.
@@ -105,7 +98,7 @@ void tst_Preview::embedsAndDraws_data()
 void tst_Preview::embedsAndDraws()
 {
     QFETCH(QByteArray, scaleFactor);
-    startPreview(QString::number(m_host), scaleFactor);
+    QVERIFY(startPreview(QString::number(m_host), scaleFactor));
     const xcb_window_t preview = embeddedPreview();
     QVERIFY(preview != XCB_WINDOW_NONE);
     QCOMPARE(m_client->geometry(preview), QRect(0, 0, 152, 112));
@@ -122,7 +115,7 @@ void tst_Preview::embedsAndDraws()
 // settings window: the preview covers it whole at every size.
 void tst_Preview::followsTheHostsSize()
 {
-    startPreview(QString::number(m_host));
+    QVERIFY(startPreview(QString::number(m_host)));
     const xcb_window_t preview = embeddedPreview();
     QVERIFY(preview != XCB_WINDOW_NONE);
 
@@ -134,21 +127,20 @@ void tst_Preview::followsTheHostsSize()
                                  && !showsColour(host, hostColour),
                              TimeLimit::frame());
     QCOMPARE(host.size(), QSize(200, 150));
-    QCOMPARE(m_preview->state(), QProcess::Running);
+    QVERIFY(m_preview->isRunning());
 }
 
 void tst_Preview::endsWhenTheHostIsDestroyed()
 {
-    startPreview(QString::number(m_host));
+    QVERIFY(startPreview(QString::number(m_host)));
     QVERIFY(embeddedPreview() != XCB_WINDOW_NONE);
 
     QElapsedTimer clock;
     clock.start();
     m_client->destroyWindow(m_host);
     // How soon, over many runs, is for the reliability tests to show.
-    QVERIFY(m_preview->waitForFinished(TimeLimit::end()));
+    QVERIFY(m_preview->waitForExit(TimeLimit::end()));
     qInfo("ended %lld ms after the host", clock.elapsed());
-    QCOMPARE(m_preview->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_preview->exitCode(), 0);
 }
 
@@ -168,9 +160,8 @@ void tst_Preview::missingHost()
         m_client->destroyWindow(m_host);
     }
 
-    startPreview(host);
-    QVERIFY(m_preview->waitForFinished(TimeLimit::end()));
-    QCOMPARE(m_preview->exitStatus(), QProcess::NormalExit);
+    QVERIFY(startPreview(host));
+    QVERIFY(m_preview->waitForExit(TimeLimit::end()));
     QCOMPARE(m_preview->exitCode(), 0);
     // Not even for a moment was there a window of its own on screen.
     QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());

@@ -1,4 +1,5 @@
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -24,7 +25,7 @@ private slots:
     void coveredFromTheFirstInstant();
 
 private:
-    void startProgram(const QStringList &arguments, bool openGL);
+    bool startProgram(const QStringList &arguments, bool openGL);
     // The area that the program's window covers once it is mapped, in root
     // coordinates; empty when it never was.
     QRect waitUntilMapped(xcb_window_t host);
@@ -32,7 +33,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PrivateDisplay> m_display;
     std::unique_ptr<XcbClient> m_client;
-    std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<ProgramUnderTest> m_program;
 };
 
 namespace {
@@ -55,29 +56,24 @@ void tst_ScreenCover::init()
 
 void tst_ScreenCover::cleanup()
 {
-    if (m_program && m_program->state() != QProcess::NotRunning) {
-        m_program->kill();
-        m_program->waitForFinished();
-    }
     m_program.reset();
     m_client.reset();
     m_display.reset();
 }
 
-void tst_ScreenCover::startProgram(const QStringList &arguments, bool openGL)
+bool tst_ScreenCover::startProgram(const QStringList &arguments, bool openGL)
 {
-    QProcessEnvironment environment = m_display->environment();
+    m_program.reset(new ProgramUnderTest);
+    m_program->setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Dropped);
+    QProcessEnvironment &environment = m_program->environment();
+    environment = m_display->environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), m_dir->filePath(QStringLiteral("state")));
     // Without GLX the toolkit falls back to EGL, which Mesa offers without
     // the X server's help; with no EGL driver to load, nothing is left.
     if (!openGL)
         environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"), m_dir->filePath(QStringLiteral("none.json")));
-    m_program.reset(new QProcess);
-    m_program->setProcessEnvironment(environment);
-    m_program->setStandardOutputFile(QProcess::nullDevice());
-    m_program->setStandardErrorFile(QProcess::nullDevice());
-    m_program->start(qEnvironmentVariable("KELVANE_BINARY"), arguments);
+    return m_program->start(arguments);
 }
 
 QRect tst_ScreenCover::waitUntilMapped(xcb_window_t host)
@@ -116,9 +112,7 @@ void tst_ScreenCover::coveredFromTheFirstInstant()
     QFETCH(bool, preview);
     QFETCH(bool, openGL);
     m_display.reset(new PrivateDisplay);
-    QVERIFY(m_display->start(QStringLiteral("Xvfb"),
-                             { "-screen", "0", QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                               "-nolisten", "tcp", "-noreset", openGL ? "+extension" : "-extension", "GLX" }));
+    QVERIFY(m_display->startXvfb(screen.size(), openGL ? PrivateDisplay::WithGlx : PrivateDisplay::WithoutGlx));
     m_client.reset(new XcbClient(m_display->display()));
     QVERIFY(m_client->isConnected());
 
@@ -127,8 +121,8 @@ void tst_ScreenCover::coveredFromTheFirstInstant()
     m_client->drawText(host, QPoint(4, 16), "private text", textColour, privateColour);
     const QImage before = m_client->grab(m_client->root());
     QVERIFY(showsColour(before, privateColour) && showsColour(before, textColour));
-    startProgram(preview ? QStringList{ QStringLiteral("/p"), QString::number(host) } : QStringList{ "/s" },
-                 openGL);
+    QVERIFY(startProgram(preview ? QStringList{ QStringLiteral("/p"), QString::number(host) } : QStringList{ "/s" },
+                         openGL));
 
     const QRect covered = waitUntilMapped(preview ? host : xcb_window_t(XCB_WINDOW_NONE));
     QVERIFY(!covered.isEmpty());
@@ -156,8 +150,7 @@ void tst_ScreenCover::coveredFromTheFirstInstant()
         QVERIFY(m_display->run(QStringLiteral("xdotool"),
                                { QStringLiteral("mousemove"), QString::number(screen.center().x()),
                                  QString::number(screen.center().y()), QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY(m_program->waitForFinished(preview ? TimeLimit::endAfterHostGone() : TimeLimit::end()));
-    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QVERIFY(m_program->waitForExit(preview ? TimeLimit::endAfterHostGone() : TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
 }
 

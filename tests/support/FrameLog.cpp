@@ -1,7 +1,7 @@
 #include "tests/support/FrameLog.h"
+#include "tests/support/ProgramUnderTest.h"
 
 #include <QList>
-#include <QProcess>
 
 bool parseFrameLogLine(const QByteArray &line, FrameLogLine *frame)
 {
@@ -16,20 +16,20 @@ bool parseFrameLogLine(const QByteArray &line, FrameLogLine *frame)
     return nsOk && scaleOk;
 }
 
-FrameLog::FrameLog(QProcess *program)
+FrameLog::FrameLog(ProgramUnderTest *program)
     : m_program(program)
 {
 }
 
 void FrameLog::read()
 {
-    m_pending += m_program->readAllStandardError();
+    const QByteArray written = m_program->standardError();
     int end;
-    while ((end = m_pending.indexOf('\n')) >= 0) {
+    while ((end = written.indexOf('\n', m_unread)) >= 0) {
         FrameLogLine frame;
-        if (parseFrameLogLine(m_pending.left(end), &frame))
+        if (parseFrameLogLine(written.mid(m_unread, end - m_unread), &frame))
             m_frames += frame;
-        m_pending.remove(0, end + 1);
+        m_unread = end + 1;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QVector>
 
-class QProcess;
+class ProgramUnderTest;
 
 // The frames that a program run with KELVANE_FRAME_LOG shows, one line each
 // on its standard error: "kelvane-frame <ns> view <id> scale <scale>".
@@ -21,14 +21,16 @@ bool parseFrameLogLine(const QByteArray &line, FrameLogLine *frame);
 class FrameLog
 {
 public:
-    explicit FrameLog(QProcess *program);
+    // Of a program whose standard error is Kept.
+    explicit FrameLog(ProgramUnderTest *program);
 
     // Takes what the program has written so far.
     void read();
     const QVector<FrameLogLine> &frames() const;
 
 private:
-    QProcess *m_program;
-    QByteArray m_pending;
+    ProgramUnderTest *m_program;
+    // Where the first line not yet read starts in the program's standard error.
+    int m_unread = 0;
     QVector<FrameLogLine> m_frames;
 };

@@ -3,6 +3,15 @@
 
 #include <QtTest>
 
+namespace {
+
+QString sizeText(const QSize &size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+} // namespace
+
 PrivateDisplay::PrivateDisplay() = default;
 
 PrivateDisplay::~PrivateDisplay()
@@ -25,6 +34,24 @@ bool PrivateDisplay::start(const QString &server, const QStringList &arguments)
         return false;
     m_display = ':' + m_server.readLine().trimmed();
     return true;
+}
+
+bool PrivateDisplay::startXvfb(const QSize &size, Glx glx)
+{
+    return start(QStringLiteral("Xvfb"),
+                 { QStringLiteral("-screen"), QStringLiteral("0"), sizeText(size) + QStringLiteral("x24"),
+                   QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
+                   glx == WithGlx ? QStringLiteral("+extension") : QStringLiteral("-extension"),
+                   QStringLiteral("GLX") });
+}
+
+bool PrivateDisplay::startXephyr(const QList<QSize> &screens)
+{
+    QStringList arguments{ QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("+xinerama"),
+                           QStringLiteral("-extension"), QStringLiteral("RANDR") };
+    for (const QSize &screen : screens)
+        arguments << QStringLiteral("-screen") << sizeText(screen);
+    return start(QStringLiteral("Xephyr"), arguments);
 }
 
 QByteArray PrivateDisplay::display() const

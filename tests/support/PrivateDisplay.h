@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
+#include <QSize>
 #include <QStringList>
 
 // An X server of a test's own, beside the one the test runs on, for what
@@ -10,6 +12,8 @@
 class PrivateDisplay
 {
 public:
+    enum Glx { WithGlx, WithoutGlx };
+
     PrivateDisplay();
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay &) = delete;
@@ -17,6 +21,14 @@ public:
 
     // Starts server with its arguments and waits until it takes clients.
     bool start(const QString &server, const QStringList &arguments);
+    // An Xvfb of one screen of size, with or without the X server's OpenGL
+    // (without it, and with no EGL driver either, no OpenGL context can be
+    // made).
+    bool startXvfb(const QSize &size, Glx glx);
+    // An Xephyr on the display the test runs on, whose screens of the given
+    // sizes the toolkit sees side by side as separate screens (Xinerama,
+    // without RandR).
+    bool startXephyr(const QList<QSize> &screens);
     // As in DISPLAY, ":N".
     QByteArray display() const;
     // The test's environment with DISPLAY naming this server.

@@ -1,0 +1,140 @@
+#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TimeLimit.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QProcess::ProcessChannelMode channelMode(bool outputForwarded, bool errorForwarded)
+{
+    if (outputForwarded && errorForwarded)
+        return QProcess::ForwardedChannels;
+    if (outputForwarded)
+        return QProcess::ForwardedOutputChannel;
+    return errorForwarded ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels;
+}
+
+} // namespace
+
+QString ProgramUnderTest::binary()
+{
+    return qEnvironmentVariable("KELVANE_BINARY");
+}
+
+QString ProgramUnderTest::besideBinary(const QString &fileName)
+{
+    return QFileInfo(binary()).absolutePath() + QLatin1Char('/') + fileName;
+}
+
+ProgramUnderTest::ProgramUnderTest(const QString &program)
+    : m_program(program)
+    , m_environment(QProcessEnvironment::systemEnvironment())
+{
+    QObject::connect(&m_process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished),
+                     [this](int code, QProcess::ExitStatus status) {
+                         m_exitCode = status == QProcess::NormalExit ? code : -1;
+                     });
+}
+
+ProgramUnderTest::~ProgramUnderTest()
+{
+    stop();
+}
+
+QProcessEnvironment &ProgramUnderTest::environment()
+{
+    return m_environment;
+}
+
+void ProgramUnderTest::setWorkingDirectory(const QString &directory)
+{
+    m_process.setWorkingDirectory(directory);
+}
+
+void ProgramUnderTest::setOutput(Output standardOutput, Output standardError)
+{
+    m_standardOutput = standardOutput;
+    m_standardError = standardError;
+}
+
+bool ProgramUnderTest::start(const QStringList &arguments)
+{
+    m_exitCode = -1;
+    m_output.clear();
+    m_error.clear();
+    m_process.setProcessEnvironment(m_environment);
+    m_process.setProcessChannelMode(channelMode(m_standardOutput == Forwarded, m_standardError == Forwarded));
+    // An empty name undoes a drop of an earlier start.
+    m_process.setStandardOutputFile(m_standardOutput == Dropped ? QProcess::nullDevice() : QString());
+    m_process.setStandardErrorFile(m_standardError == Dropped ? QProcess::nullDevice() : QString());
+    m_process.start(m_program, arguments);
+    return m_process.waitForStarted(TimeLimit::start());
+}
+
+bool ProgramUnderTest::isRunning() const
+{
+    return m_process.state() != QProcess::NotRunning;
+}
+
+qint64 ProgramUnderTest::processId() const
+{
+    return m_process.processId();
+}
+
+bool ProgramUnderTest::waitForExit(int timeout)
+{
+    return !isRunning() || m_process.waitForFinished(timeout);
+}
+
+int ProgramUnderTest::exitCode() const
+{
+    return isRunning() ? -1 : m_exitCode;
+}
+
+void ProgramUnderTest::terminate()
+{
+    m_process.terminate();
+}
+
+void ProgramUnderTest::stop()
+{
+    if (!isRunning())
+        return;
+    m_process.terminate();
+    if (m_process.waitForFinished(TimeLimit::endAfterSignal()))
+        return;
+    m_process.kill();
+    m_process.waitForFinished(TimeLimit::end());
+}
+
+QByteArray ProgramUnderTest::standardOutput()
+{
+    m_output += m_process.readAllStandardOutput();
+    return m_output;
+}
+
+QByteArray ProgramUnderTest::standardError()
+{
+    // What the program has written may still wait in the pipe, unseen by
+    // the event loop; a test that counts lines counts it too.
+    if (m_standardError == Kept) {
+        m_process.setReadChannel(QProcess::StandardError);
+        while (m_process.waitForReadyRead(0))
+            takeStandardError();
+    }
+    takeStandardError();
+    return m_error;
+}
+
+bool ProgramUnderTest::waitForStandardError(int timeout)
+{
+    m_process.setReadChannel(QProcess::StandardError);
+    const bool more = m_process.waitForReadyRead(timeout);
+    takeStandardError();
+    return more;
+}
+
+void ProgramUnderTest::takeStandardError()
+{
+    m_error += m_process.readAllStandardError();
+}
