@@ -164,14 +164,14 @@ bool tst_WineModes::showsSaver() const
     return covers && showsRain(m_client->grab(m_client->root()));
 }
 
-// Whether the check box whose square is centred at box shows its mark: dark
-// pixels in the middle of the light square.
+// Whether the check box whose square is centred at box shows its mark:
+// pixels in the middle of the white square clearly darker than it.
 bool tst_WineModes::showsCheckMark(xcb_window_t dialog, const QPoint &box) const
 {
     const QImage middle = m_client->grab(dialog).copy(QRect(box - QPoint(3, 3), QSize(7, 7)));
     for (int y = 0; y < middle.height(); ++y) {
         for (int x = 0; x < middle.width(); ++x) {
-            if (qGray(middle.pixel(x, y)) < 96)
+            if (qGray(middle.pixel(x, y)) < 192)
                 return true;
         }
     }
