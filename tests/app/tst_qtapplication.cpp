@@ -75,7 +75,6 @@ bool setFolderAccess(const QString &folder, const wchar_t *descriptor)
     LocalFree(security);
     return set;
 }
-
 #endif
 
 } // namespace
