@@ -1,16 +1,28 @@
 #include "app/QtApplication.h"
-#include "tests/support/TimeLimit.h"
+#include "tests/support/AppProbe.h"
+#include "tests/support/SettingsStore.h"
 
 #include <QtTest>
 
-// Runs copies of the probe program under chosen names with a private config
-// and state directory, and checks the real files they read and write.
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <sddl.h>
+#endif
+
+// Runs copies of the probe program under chosen names and checks what they
+// read from and write to the real store, a settings file on Linux and the
+// registry on Windows, seen from outside the toolkit. Under Wine every run
+// has a prefix of its own, so the registry starts without the program's keys.
 class tst_QtApplication : public QObject
 {
     Q_OBJECT
 
 private slots:
     void init();
+    void cleanup();
     void applicationName_data();
     void applicationName();
     void freshMachineReadsFalseAndWritesNothing();
@@ -20,62 +32,96 @@ private slots:
     void renamedCopyMovesSettingsAndLog();
     void storedValueReadsAsFlag_data();
     void storedValueReadsAsFlag();
+#ifdef Q_OS_WIN
+    void shortNameStartUsesTheLongName();
+    void readOnlyFolderLogsToLocalAppData();
+#else
     void unwritableLocationLosesSaveSilently();
+#endif
 
 private:
-    struct Run {
-        int exitCode;
-        QString logFilePath;
-        bool manualClose;
-    };
-    QString probeCopy(const QString &name);
-    Run run(const QString &program, const QStringList &arguments, const QString &configHome);
-    QStringList filesIn(const QString &directory) const;
+    QString probeCopy(const QString &executable) const;
+    QProcessEnvironment environment() const;
+    AppProbe::Run run(const QString &program, const QStringList &arguments = {}) const;
+    QString logDirectory(const QString &program) const;
 
-    QTemporaryDir m_dir;
-    QString m_config;
-    QString m_state;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsStore> m_store;
 };
+
+namespace {
+
+// The program's file as each system installs it.
+#ifdef Q_OS_WIN
+const QString installed = QStringLiteral("Kelvane.scr");
+#else
+const QString installed = QStringLiteral("kelvane");
+#endif
+const QString installedName = QtApplication::applicationNameFor(installed);
+
+QStringList entries(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+#ifdef Q_OS_WIN
+bool setFolderAccess(const QString &folder, const wchar_t *descriptor)
+{
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor, SDDL_REVISION_1, &security, nullptr))
+        return false;
+    const BOOL set = SetFileSecurityW(QDir::toNativeSeparators(folder).toStdWString().c_str(),
+                                      DACL_SECURITY_INFORMATION, security);
+    LocalFree(security);
+    return set;
+}
+#endif
+
+} // namespace
 
 void tst_QtApplication::init()
 {
-    QVERIFY(m_dir.isValid());
-    m_config = m_dir.path() + QStringLiteral("/config-") + QString::fromLatin1(QTest::currentTestFunction())
-        + QString::fromLatin1(QTest::currentDataTag());
-    m_config.remove(QLatin1Char(' '));
-    QVERIFY(QDir().mkpath(m_config));
-    m_state = m_config + QStringLiteral("-state");
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    m_store.reset(new SettingsStore);
+    QVERIFY(m_store->isValid());
 }
 
-QString tst_QtApplication::probeCopy(const QString &name)
+void tst_QtApplication::cleanup()
 {
-    const QString directory = m_dir.path() + QStringLiteral("/bin-") + name;
-    QDir().mkpath(directory);
-    const QString path = directory + QLatin1Char('/') + name;
-    if (!QFile::exists(path))
-        QFile::copy(QFINDTESTDATA("appprobe"), path);
-    return path;
+    m_store.reset();
+    m_dir.reset();
 }
 
-tst_QtApplication::Run tst_QtApplication::run(const QString &program, const QStringList &arguments,
-                                               const QString &configHome)
+// A copy of the probe under the file name executable, in a folder of its own.
+QString tst_QtApplication::probeCopy(const QString &executable) const
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), m_state);
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(TimeLimit::end()))
-        return { -1, {}, false };
-    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-             lines.value(0), lines.value(1) == QLatin1String("true") };
+    const QString path = m_dir->filePath(QStringLiteral("bin-") + executable + QLatin1Char('/') + executable);
+    return AppProbe::copyTo(path) ? path : QString();
 }
 
-QStringList tst_QtApplication::filesIn(const QString &directory) const
+// The store's, with a state directory of the test's own for the log.
+QProcessEnvironment tst_QtApplication::environment() const
 {
-    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QProcessEnvironment environment = m_store->environment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), m_dir->filePath(QStringLiteral("state")));
+    return environment;
+}
+
+AppProbe::Run tst_QtApplication::run(const QString &program, const QStringList &arguments) const
+{
+    return AppProbe::run(program, arguments, environment());
+}
+
+// Where a copy's log goes: beside it on Windows, in the state directory elsewhere.
+QString tst_QtApplication::logDirectory(const QString &program) const
+{
+#ifdef Q_OS_WIN
+    return QFileInfo(program).absolutePath();
+#else
+    Q_UNUSED(program)
+    return m_dir->filePath(QStringLiteral("state"));
+#endif
 }
 
 void tst_QtApplication::applicationName_data()
@@ -96,49 +142,54 @@ void tst_QtApplication::applicationName()
 
 void tst_QtApplication::freshMachineReadsFalseAndWritesNothing()
 {
-    const Run result = run(probeCopy(QStringLiteral("kelvane")), {}, m_config);
+    const QString probe = probeCopy(installed);
+    const AppProbe::Run result = run(probe);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.manualClose, false);
-    QCOMPARE(filesIn(m_config), QStringList());
-    // The log's directory is made only when there is a log to write.
-    QVERIFY(!QFileInfo::exists(m_state));
+    QCOMPARE(m_store->added(), QStringList());
+    // Nothing is made for the log, beside the program or in the state
+    // directory, before there is a failure to log.
+    QCOMPARE(entries(QFileInfo(probe).absolutePath()), QStringList{ installed });
+    QCOMPARE(entries(m_dir->path()), QStringList{ QStringLiteral("bin-") + installed });
 }
 
 void tst_QtApplication::saveRoundTrip()
 {
-    const QString probe = probeCopy(QStringLiteral("kelvane"));
-    QCOMPARE(run(probe, { "save", "1" }, m_config).exitCode, 0);
-    QCOMPARE(filesIn(m_config), QStringList{ "kelvane.conf" });
-    QCOMPARE(run(probe, {}, m_config).manualClose, true);
+    const QString probe = probeCopy(installed);
+    QCOMPARE(run(probe, { "save", "1" }).exitCode, 0);
+    QCOMPARE(m_store->added(), QStringList{ m_store->location(installedName) });
+    QCOMPARE(m_store->read(installedName), SettingsStore::text(QStringLiteral("true")));
+    QCOMPARE(run(probe).manualClose, true);
 
-    QCOMPARE(run(probe, { "save", "0" }, m_config).exitCode, 0);
-    QCOMPARE(run(probe, {}, m_config).manualClose, false);
-    QCOMPARE(filesIn(m_config), QStringList{ "kelvane.conf" });
+    QCOMPARE(run(probe, { "save", "0" }).exitCode, 0);
+    QCOMPARE(m_store->read(installedName), SettingsStore::text(QStringLiteral("false")));
+    QCOMPARE(run(probe).manualClose, false);
+    QCOMPARE(m_store->added(), QStringList{ m_store->location(installedName) });
 }
 
 void tst_QtApplication::setWithoutSaveKeepsStoredValue()
 {
-    const QString probe = probeCopy(QStringLiteral("kelvane"));
-    run(probe, { "save", "1" }, m_config);
-    const QString file = m_config + QStringLiteral("/kelvane.conf");
-    QFile stored(file);
-    QVERIFY(stored.open(QIODevice::ReadOnly));
-    const QByteArray before = stored.readAll();
-    stored.close();
+    const QString probe = probeCopy(installed);
+    QCOMPARE(run(probe, { "save", "1" }).exitCode, 0);
+    const StoredSetting before = m_store->read(installedName);
 
-    QCOMPARE(run(probe, { "set", "0" }, m_config).exitCode, 0);
-    QVERIFY(stored.open(QIODevice::ReadOnly));
-    QCOMPARE(stored.readAll(), before);
-    QCOMPARE(run(probe, {}, m_config).manualClose, true);
+    QCOMPARE(run(probe, { "set", "0" }).exitCode, 0);
+    QCOMPARE(m_store->read(installedName), before);
+    QCOMPARE(run(probe).manualClose, true);
 }
 
 void tst_QtApplication::renamedCopyMovesSettingsAndLog_data()
 {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("name");
+#ifndef Q_OS_WIN
+    // Windows starts no program without an extension.
     QTest::newRow("Y") << "Y" << "Y";
+#endif
     QTest::newRow("Y.scr") << "Y.scr" << "Y";
+    QTest::newRow("Y.exe") << "Y.exe" << "Y";
     QTest::newRow("my.saver.scr") << "my.saver.scr" << "my";
+    QTest::newRow("My.Saver.scr") << "My.Saver.scr" << "My";
 }
 
 void tst_QtApplication::renamedCopyMovesSettingsAndLog()
@@ -147,61 +198,112 @@ void tst_QtApplication::renamedCopyMovesSettingsAndLog()
     QFETCH(QString, name);
     const QString probe = probeCopy(executable);
 
-    const Run result = run(probe, { "save", "1" }, m_config);
+    const AppProbe::Run result = run(probe, { "save", "1" });
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.logFilePath, m_state + QLatin1Char('/') + name + QStringLiteral(".log"));
-    QCOMPARE(filesIn(m_config), QStringList{ name + QStringLiteral(".conf") });
-    QCOMPARE(run(probe, {}, m_config).manualClose, true);
+    QCOMPARE(result.logFilePath, logDirectory(probe) + QLatin1Char('/') + name + QStringLiteral(".log"));
+    QCOMPARE(m_store->added(), QStringList{ m_store->location(name) });
+    QCOMPARE(m_store->read(name), SettingsStore::text(QStringLiteral("true")));
+    QCOMPARE(run(probe).manualClose, true);
 }
 
+// Values that another program, or a hand in an editor, may have left. A
+// flag that locks out keyboard and mouse turns on only for a plain yes.
 void tst_QtApplication::storedValueReadsAsFlag_data()
 {
-    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<StoredSetting>("stored");
     QTest::addColumn<bool>("manualClose");
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("binary") << QByteArray::fromHex("00ff13370a5b0000feedface0a3d3d") << false;
-    QTest::newRow("other keys only") << QByteArray("[General]\nSomethingElse=true\n") << false;
-    QTest::newRow("false spelled out") << QByteArray("[General]\nManualClose=false\n") << false;
-    const auto addStored = [](const char *text, bool manualClose) {
-        QTest::newRow(qPrintable(QStringLiteral("'%1'").arg(QLatin1String(text))))
-            << QByteArray("[General]\nManualClose=") + text + "\n" << manualClose;
+    const auto addText = [](const char *text, bool manualClose) {
+        QTest::newRow(qPrintable(QStringLiteral("text '%1'").arg(QLatin1String(text))))
+            << SettingsStore::text(QLatin1String(text)) << manualClose;
     };
-    // Only a plain yes locks out keyboard and mouse.
-    for (const char *text : { "no", "off", "yes", "on", "2", "-1", "truth", "", "true, 1" })
-        addStored(text, false);
+    for (const char *text : { "false", "no", "off", "yes", "on", "2", "-1", "truth", "", "true, 1" })
+        addText(text, false);
     for (const char *text : { "true", "TRUE", "True", "1" })
-        addStored(text, true);
+        addText(text, true);
+#ifdef Q_OS_WIN
+    QTest::newRow("binary") << StoredSetting{ REG_BINARY, QByteArray::fromHex("00ff1337") } << false;
+    QTest::newRow("number 0") << StoredSetting{ REG_DWORD, QByteArray(4, '\0') } << false;
+    QTest::newRow("number 1") << StoredSetting{ REG_DWORD, QByteArray::fromHex("01000000") } << true;
+    QTest::newRow("number 2") << StoredSetting{ REG_DWORD, QByteArray::fromHex("02000000") } << true;
+    QTest::newRow("wide number") << StoredSetting{ REG_QWORD, QByteArray::fromHex("0000000001000000") } << true;
+#else
+    QTest::newRow("empty file") << StoredSetting{ QByteArray() } << false;
+    QTest::newRow("binary file") << StoredSetting{ QByteArray::fromHex("00ff13370a5b0000feedface0a3d3d") } << false;
+    QTest::newRow("other keys only") << StoredSetting{ QByteArray("[General]\nSomethingElse=true\n") } << false;
+#endif
 }
 
 void tst_QtApplication::storedValueReadsAsFlag()
 {
-    QFETCH(QByteArray, content);
+    QFETCH(StoredSetting, stored);
     QFETCH(bool, manualClose);
-    QFile file(m_config + QStringLiteral("/kelvane.conf"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    const QString probe = probeCopy(installed);
+    QVERIFY(m_store->write(installedName, stored));
 
-    const Run result = run(probeCopy(QStringLiteral("kelvane")), {}, m_config);
+    const AppProbe::Run result = run(probe);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.manualClose, manualClose);
 }
 
+#ifdef Q_OS_WIN
+// The screensaver host keeps the current screensaver's path in its short
+// 8.3 form and starts it by that path when the machine goes idle.
+void tst_QtApplication::shortNameStartUsesTheLongName()
+{
+    const QString probe = probeCopy(QStringLiteral("My Saver.scr"));
+    wchar_t shortPath[MAX_PATH] = {};
+    const DWORD length =
+        GetShortPathNameW(QDir::toNativeSeparators(probe).toStdWString().c_str(), shortPath, MAX_PATH);
+    QVERIFY(length > 0 && length < MAX_PATH);
+    const QString shortProgram = QString::fromWCharArray(shortPath, int(length));
+    const QString shortName = QFileInfo(shortProgram).completeBaseName();
+    qInfo("started as %s", qPrintable(shortProgram));
+    QVERIFY2(shortName != QLatin1String("My Saver"), "the file system gives the copy a short name of its own");
+
+    const AppProbe::Run result = run(shortProgram, { "save", "1" });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.logFilePath, QFileInfo(probe).absolutePath() + QStringLiteral("/My Saver.log"));
+    QCOMPARE(m_store->added(), QStringList{ m_store->location(QStringLiteral("My Saver")) });
+    QCOMPARE(m_store->read(QStringLiteral("My Saver")), SettingsStore::text(QStringLiteral("true")));
+    QCOMPARE(run(shortProgram).manualClose, true);
+}
+
+// A copy that its user may not write beside, as one installed in Program Files.
+void tst_QtApplication::readOnlyFolderLogsToLocalAppData()
+{
+    const QString probe = probeCopy(installed);
+    const QString folder = QFileInfo(probe).absolutePath();
+    // Reading and running for everyone, and no more.
+    QVERIFY(setFolderAccess(folder, L"D:P(A;OICI;FRFX;;;WD)"));
+    const AppProbe::Run result = run(probe);
+    QVERIFY(setFolderAccess(folder, L"D:P(A;OICI;FA;;;WD)"));
+
+    QCOMPARE(result.exitCode, 0);
+    const QString localAppData = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+    QVERIFY(!localAppData.isEmpty());
+    QCOMPARE(result.logFilePath, localAppData + QStringLiteral("/Kelvane/Kelvane.log"));
+    // Nothing is made before there is a failure to log.
+    QVERIFY(!QFileInfo::exists(localAppData + QStringLiteral("/Kelvane")));
+}
+#else
 void tst_QtApplication::unwritableLocationLosesSaveSilently()
 {
     // A regular file where the config directory should be: nothing can be
     // created below it, whatever the user's privileges.
-    const QString blocker = m_config + QStringLiteral("/blocker");
+    const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    const QString configHome = blocker + QStringLiteral("/config");
+    QProcessEnvironment blocked = environment();
+    blocked.insert(QStringLiteral("XDG_CONFIG_HOME"), blocker + QStringLiteral("/config"));
 
-    const QString probe = probeCopy(QStringLiteral("kelvane"));
-    QCOMPARE(run(probe, { "save", "1" }, configHome).exitCode, 0);
-    QCOMPARE(run(probe, {}, configHome).manualClose, false);
-    QCOMPARE(filesIn(m_config), QStringList{ "blocker" });
+    const QString probe = probeCopy(installed);
+    QCOMPARE(AppProbe::run(probe, { "save", "1" }, blocked).exitCode, 0);
+    QCOMPARE(AppProbe::run(probe, {}, blocked).manualClose, false);
+    QCOMPARE(QFileInfo(blocker).size(), 0);
+    QCOMPARE(entries(m_dir->path()), QStringList({ "bin-kelvane", "blocker" }));
 }
+#endif
 
 QTEST_GUILESS_MAIN(tst_QtApplication)
 #include "tst_qtapplication.moc"

@@ -1,3 +1,4 @@
+#include "tests/support/AppProbe.h"
 #include "tests/support/TimeLimit.h"
 
 #include <QtTest>
@@ -35,12 +36,7 @@ private slots:
     void largeFileSavesInProportion();
 
 private:
-    struct Run {
-        bool finished;
-        int exitCode;
-        bool manualClose;
-    };
-    Run run(const QStringList &arguments, const QString &configHome, const QStringList &wrapper = {}) const;
+    AppProbe::Run run(const QStringList &arguments, const QString &configHome, const QStringList &wrapper = {}) const;
     QString configHome(const QString &name) const;
     static QStringList entries(const QString &directory);
     static QByteArray read(const QString &path);
@@ -81,7 +77,7 @@ void tst_SettingsFaults::initTestCase()
     QVERIFY(QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther
                                                    | QFile::ReadOther));
     m_probe = m_dir.filePath(QStringLiteral("kelvane"));
-    QVERIFY(QFile::copy(QStringLiteral(KELVANE_APPPROBE), m_probe));
+    QVERIFY(AppProbe::copyTo(m_probe));
     // A save that goes over the file size limit must fail, not kill the probe:
     // children inherit the ignored signal.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -100,25 +96,12 @@ QString tst_SettingsFaults::configHome(const QString &name) const
     return m_dir.filePath(tag) + (name.isEmpty() ? QString() : QLatin1Char('/') + name);
 }
 
-tst_SettingsFaults::Run tst_SettingsFaults::run(const QStringList &arguments, const QString &configHome,
-                                                 const QStringList &wrapper) const
+AppProbe::Run tst_SettingsFaults::run(const QStringList &arguments, const QString &configHome,
+                                      const QStringList &wrapper) const
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    const QStringList command = wrapper + QStringList(m_probe) + arguments;
-    process.start(command.first(), command.mid(1));
-    // The probe is up in well under a second; a store that blocks it fails here.
-    if (!process.waitForFinished(TimeLimit::end())) {
-        process.kill();
-        process.waitForFinished();
-        return { false, -1, false };
-    }
-    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
-    return { true, process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-             lines.value(1) == "true" };
+    return AppProbe::run(m_probe, arguments, environment, wrapper);
 }
 
 QStringList tst_SettingsFaults::entries(const QString &directory)
@@ -149,7 +132,7 @@ bool tst_SettingsFaults::canDropPrivileges()
 void tst_SettingsFaults::missingConfigDirectory()
 {
     const QString home = configHome(QStringLiteral("not/yet"));
-    const Run load = run({}, home);
+    const AppProbe::Run load = run({}, home);
     QCOMPARE(load.exitCode, 0);
     QCOMPARE(load.manualClose, false);
     // Reading makes nothing.
@@ -192,12 +175,12 @@ void tst_SettingsFaults::storeThatIsNoFile()
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
 
     for (const char *flag : { "1", "0" }) {
-        const Run save = run({ "save", flag }, home);
+        const AppProbe::Run save = run({ "save", flag }, home);
         QVERIFY(save.finished);
         QCOMPARE(save.exitCode, 0);
         QCOMPARE(save.manualClose, false);
     }
-    const Run load = run({}, home);
+    const AppProbe::Run load = run({}, home);
     QVERIFY(load.finished);
     QCOMPARE(load.manualClose, false);
 
@@ -277,7 +260,7 @@ void tst_SettingsFaults::saveCutShortKeepsTheOldFile()
     QVERIFY(write(store, before));
     const bool storedBefore = run({}, home).manualClose;
 
-    const Run save = run({ "save", storedBefore ? "0" : "1" }, home,
+    const AppProbe::Run save = run({ "save", storedBefore ? "0" : "1" }, home,
                          { "prlimit", QStringLiteral("--fsize=%1").arg(limit), "--" });
     QCOMPARE(save.exitCode, 0);
     QCOMPARE(read(store), before);
@@ -353,7 +336,7 @@ void tst_SettingsFaults::permissionsKeepTheFile()
     QCOMPARE(::chmod(store.constData(), mode_t(fileMode)), 0);
     QCOMPARE(::chmod(home.constData(), mode_t(directoryMode)), 0);
 
-    const Run save = run({ "save", "0" }, QFile::decodeName(home), wrapper);
+    const AppProbe::Run save = run({ "save", "0" }, QFile::decodeName(home), wrapper);
     QCOMPARE(save.exitCode, 0);
     QCOMPARE(save.manualClose, true);
     QCOMPARE(read(QFile::decodeName(store)), storedTrue);
@@ -387,7 +370,7 @@ void tst_SettingsFaults::largeFileSavesInProportion()
 
     QElapsedTimer clock;
     clock.start();
-    const Run save = run({ "save", "0" }, home);
+    const AppProbe::Run save = run({ "save", "0" }, home);
     const qint64 elapsed = clock.elapsed();
     QVERIFY2(save.finished, "the save did not end in time");
     qInfo("%d keys: load and save in %lld ms, %.1f ms per 1000 keys", keys, elapsed, 1000.0 * elapsed / keys);

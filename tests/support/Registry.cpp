@@ -16,6 +16,7 @@ Value value(const QString &key, const QString &name)
         return Value();
     }
     result.exists = true;
+    result.data = QByteArray(reinterpret_cast<const char *>(data), int(size));
     if (result.type == REG_SZ)
         result.text = QString::fromWCharArray(data);
     return result;
@@ -42,6 +43,24 @@ bool keyExists(const QString &key)
         return false;
     RegCloseKey(handle);
     return true;
+}
+
+QStringList subkeys(const QString &key)
+{
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.toStdWString().c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return {};
+    QStringList names;
+    for (DWORD index = 0;; ++index) {
+        // A key's name is at most 255 characters.
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(handle, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names << QString::fromWCharArray(name, int(length));
+    }
+    RegCloseKey(handle);
+    return names;
 }
 
 bool deleteKey(const QString &key)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <windows.h>
 
@@ -16,12 +17,16 @@ struct Value
     DWORD type = REG_NONE;
     // The text of a REG_SZ value; empty for other types.
     QString text;
+    // The value's bytes as stored.
+    QByteArray data;
 };
 
 Value value(const QString &key, const QString &name);
 // Creates the key when it is missing.
 bool setValue(const QString &key, const QString &name, DWORD type, const QByteArray &data);
 bool keyExists(const QString &key);
+// The names of the keys directly below key.
+QStringList subkeys(const QString &key);
 bool deleteKey(const QString &key);
 
 } // namespace Registry

@@ -65,6 +65,11 @@ int resumeWhenSeen()
     return scaled(1000);
 }
 
+int inputHandled()
+{
+    return scaled(3000);
+}
+
 int startUnderWine()
 {
     return scaled(60000);

@@ -30,6 +30,10 @@ int packaging();
 // A view that can be seen again drawing its next frame: it resumes within
 // a second, and the frame is small.
 int resumeWhenSeen();
+// The program acting on a key, a click or a move once its windows show:
+// ending, or showing what the input changed. A test that shows that input
+// is ignored watches the program this long.
+int inputHandled();
 // Starting a program under Wine until its windows show their first frames:
 // Wine starts a process slowly, more so the first in a new prefix.
 int startUnderWine();

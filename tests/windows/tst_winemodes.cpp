@@ -1,3 +1,4 @@
+#include "tests/support/FrameLog.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -38,13 +39,15 @@ private:
     // Where the preview host puts its pane.
     static constexpr QRect paneOnScreen = QRect(48, 48, 152, 112);
 
-    void startProgram(const QString &program, const QStringList &arguments);
+    void startProgram(const QString &program, const QStringList &arguments, bool logFrames = false);
     bool programEnds(int timeout);
     void startHost();
     QString hostCommand(const QByteArray &command, const QByteArray &lastLine);
     void checkOpenGLInPane(const QString &pane, bool &shows);
+    bool paneIsRed() const;
     static QString wine(const QStringList &arguments);
     bool showsSaver() const;
+    bool showsCheckMark(xcb_window_t dialog, const QPoint &box) const;
     static QString storedManualClose();
 
     QString m_folder;
@@ -97,12 +100,16 @@ void tst_WineModes::cleanup()
     wine({ QStringLiteral("reg"), QStringLiteral("delete"), settingsKey, QStringLiteral("/f") });
 }
 
-void tst_WineModes::startProgram(const QString &program, const QStringList &arguments)
+// With logFrames its standard error is the frame log (FrameLog) rather than the test's.
+void tst_WineModes::startProgram(const QString &program, const QStringList &arguments, bool logFrames)
 {
     m_program.reset(new QProcess);
-    m_program->setProcessEnvironment(m_programEnvironment);
+    QProcessEnvironment environment = m_programEnvironment;
+    if (logFrames)
+        environment.insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
+    m_program->setProcessEnvironment(environment);
     m_program->setWorkingDirectory(m_workingDirectory->path());
-    m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_program->setProcessChannelMode(logFrames ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     m_program->start(QStringLiteral("wine"), QStringList{ program } + arguments);
     QVERIFY(m_program->waitForStarted());
 }
@@ -127,14 +134,13 @@ QString tst_WineModes::hostCommand(const QByteArray &command, const QByteArray &
 {
     m_host->write(command + '\n');
     QByteArray answer;
-    QElapsedTimer clock;
-    clock.start();
-    while (!answer.endsWith(lastLine + '\n') && clock.elapsed() < TimeLimit::end()) {
+    const QDeadlineTimer deadline(TimeLimit::end());
+    while (!answer.endsWith(lastLine + '\n')) {
         // Text written by a Windows program ends its lines in CR LF.
         if (m_host->canReadLine())
             answer += m_host->readLine().replace('\r', "");
-        else
-            m_host->waitForReadyRead(100);
+        else if (!m_host->waitForReadyRead(int(deadline.remainingTime())))
+            break;
     }
     return QString::fromUtf8(answer);
 }
@@ -156,6 +162,20 @@ bool tst_WineModes::showsSaver() const
         return m_client->rootGeometry(window) == screen;
     });
     return covers && showsRain(m_client->grab(m_client->root()));
+}
+
+// Whether the check box whose square is centred at box shows its mark:
+// pixels in the middle of the white square clearly darker than it.
+bool tst_WineModes::showsCheckMark(xcb_window_t dialog, const QPoint &box) const
+{
+    const QImage middle = m_client->grab(dialog).copy(QRect(box - QPoint(3, 3), QSize(7, 7)));
+    for (int y = 0; y < middle.height(); ++y) {
+        for (int x = 0; x < middle.width(); ++x) {
+            if (qGray(middle.pixel(x, y)) < 192)
+                return true;
+        }
+    }
+    return false;
 }
 
 void tst_WineModes::saverCoversTheScreenAndEndsOnAKey()
@@ -181,7 +201,8 @@ void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
     Xdotool::run({ QStringLiteral("click"), QStringLiteral("1") });
     for (int i = 0; i < 15; ++i)
         Xdotool::run({ QStringLiteral("mousemove"), QString::number(10 + 7 * i), QString::number(10 + 5 * i) });
-    QVERIFY(!m_program->waitForFinished(3000));
+    // Input that ended the saver would have ended it by now.
+    QVERIFY(!m_program->waitForFinished(TimeLimit::inputHandled()));
     QVERIFY(showsSaver());
 
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("alt+F4") });
@@ -196,25 +217,24 @@ void tst_WineModes::checkOpenGLInPane(const QString &pane, bool &shows)
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral("wine"), { m_openGLChildProgram, pane });
-    shows = false;
     const bool drawing = program.waitForStarted() && program.waitForReadyRead(TimeLimit::startUnderWine());
-    if (drawing) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!shows && clock.elapsed() < 5000) {
-            const QImage shown = m_client->grab(m_client->root()).copy(paneOnScreen);
-            int red = 0;
-            for (int y = 0; y < shown.height(); ++y) {
-                for (int x = 0; x < shown.width(); ++x)
-                    red += (shown.pixel(x, y) & 0xffffff) == 0xff0000;
-            }
-            shows = red > shown.width() * shown.height() * 9 / 10;
-            QTest::qWait(100);
-        }
-    }
+    // It has swapped a frame; should the window system show it at all, it
+    // shows within a frame's time.
+    shows = drawing && QTest::qWaitFor([this] { return paneIsRed(); }, TimeLimit::frame());
     program.kill();
     program.waitForFinished();
     QVERIFY2(drawing, "the plain OpenGL program drew into the pane");
+}
+
+bool tst_WineModes::paneIsRed() const
+{
+    const QImage shown = m_client->grab(m_client->root()).copy(paneOnScreen);
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            red += (shown.pixel(x, y) & 0xffffff) == 0xff0000;
+    }
+    return red > shown.width() * shown.height() * 9 / 10;
 }
 
 void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
@@ -230,7 +250,7 @@ void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
     QTRY_COMPARE_WITH_TIMEOUT(hostCommand("children", "end"), QStringLiteral("end\n"), TimeLimit::startUnderWine());
 
     m_client->takeRootMaps();
-    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/p"), pane });
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/p"), pane }, true);
     // A visible child window at the pane's top-left corner, as large as the pane.
     QTRY_COMPARE_WITH_TIMEOUT(hostCommand("children", "end"), QStringLiteral("child 0 0 152 112 1 1\nend\n"),
                               TimeLimit::startUnderWine());
@@ -245,8 +265,14 @@ void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
         QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)),
                                  TimeLimit::startUnderWine());
     } else {
-        // Time for the preview to start drawing.
-        QTest::qWait(3000);
+        FrameLog frames(m_program.get());
+        QVERIFY2(QTest::qWaitFor(
+                     [&frames] {
+                         frames.read();
+                         return !frames.frames().isEmpty();
+                     },
+                     TimeLimit::startUnderWine()),
+                 "the preview shows frames");
         QEXPECT_FAIL("", "Wine shows no OpenGL drawn in a child window", Continue);
         QVERIFY(showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)));
     }
@@ -278,13 +304,12 @@ void tst_WineModes::missingHost()
     }
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/p"), host });
     bool appeared = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (m_program->state() != QProcess::NotRunning && clock.elapsed() < TimeLimit::startUnderWine()) {
-        appeared = appeared || !m_client->viewableWindowsOfClass("kelvane.scr").isEmpty();
-        m_program->waitForFinished(50);
-    }
-    QCOMPARE(m_program->state(), QProcess::NotRunning);
+    QVERIFY(QTest::qWaitFor(
+        [this, &appeared] {
+            appeared = appeared || !m_client->viewableWindowsOfClass("kelvane.scr").isEmpty();
+            return m_program->state() == QProcess::NotRunning;
+        },
+        TimeLimit::startUnderWine()));
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
     QVERIFY(!appeared);
@@ -341,8 +366,10 @@ void tst_WineModes::settingsDialogStoresTheBoxOnClose()
         }(),
         TimeLimit::startUnderWine());
 
-    Xdotool::click(dialog, layout.value(QStringLiteral("box")));
-    QTest::qWait(1000);
+    const QPoint box = layout.value(QStringLiteral("box"));
+    QVERIFY(!showsCheckMark(dialog, box));
+    Xdotool::click(dialog, box);
+    QTRY_VERIFY_WITH_TIMEOUT(showsCheckMark(dialog, box), TimeLimit::inputHandled());
     // Nothing is stored before the dialog closes.
     QCOMPARE(storedManualClose(), QString());
 
