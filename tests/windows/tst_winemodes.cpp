@@ -1,4 +1,5 @@
 #include "tests/support/FrameLog.h"
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -56,7 +57,7 @@ private:
     QProcessEnvironment m_programEnvironment;
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<QTemporaryDir> m_workingDirectory;
-    std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<ProgramUnderTest> m_program;
     std::unique_ptr<QProcess> m_host;
 };
 
@@ -90,33 +91,32 @@ void tst_WineModes::init()
 
 void tst_WineModes::cleanup()
 {
-    for (std::unique_ptr<QProcess> *process : { &m_program, &m_host }) {
-        if (*process && (*process)->state() != QProcess::NotRunning) {
-            (*process)->kill();
-            (*process)->waitForFinished();
-        }
-        process->reset();
+    // Stopped, should it still run.
+    m_program.reset();
+    if (m_host && m_host->state() != QProcess::NotRunning) {
+        m_host->kill();
+        m_host->waitForFinished();
     }
+    m_host.reset();
     wine({ QStringLiteral("reg"), QStringLiteral("delete"), settingsKey, QStringLiteral("/f") });
 }
 
 // With logFrames its standard error is the frame log (FrameLog) rather than the test's.
 void tst_WineModes::startProgram(const QString &program, const QStringList &arguments, bool logFrames)
 {
-    m_program.reset(new QProcess);
-    QProcessEnvironment environment = m_programEnvironment;
+    m_program.reset(new ProgramUnderTest(QStringLiteral("wine")));
+    m_program->environment() = m_programEnvironment;
     if (logFrames)
-        environment.insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
-    m_program->setProcessEnvironment(environment);
+        m_program->environment().insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
     m_program->setWorkingDirectory(m_workingDirectory->path());
-    m_program->setProcessChannelMode(logFrames ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
-    m_program->start(QStringLiteral("wine"), QStringList{ program } + arguments);
-    QVERIFY(m_program->waitForStarted());
+    m_program->setOutput(ProgramUnderTest::Forwarded, logFrames ? ProgramUnderTest::Kept : ProgramUnderTest::Forwarded);
+    QVERIFY(m_program->start(QStringList{ program } + arguments));
 }
 
 bool tst_WineModes::programEnds(int timeout)
 {
-    return m_program->waitForFinished(timeout) && m_program->exitStatus() == QProcess::NormalExit;
+    // A crash leaves no exit code of its own.
+    return m_program->waitForExit(timeout) && m_program->exitCode() != -1;
 }
 
 // The preview host: a window with a 152 x 112 pane, whose handle it prints.
@@ -202,7 +202,7 @@ void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
     for (int i = 0; i < 15; ++i)
         Xdotool::run({ QStringLiteral("mousemove"), QString::number(10 + 7 * i), QString::number(10 + 5 * i) });
     // Input that ended the saver would have ended it by now.
-    QVERIFY(!m_program->waitForFinished(TimeLimit::inputHandled()));
+    QVERIFY(!m_program->waitForExit(TimeLimit::inputHandled()));
     QVERIFY(showsSaver());
 
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("alt+F4") });
@@ -307,10 +307,9 @@ void tst_WineModes::missingHost()
     QVERIFY(QTest::qWaitFor(
         [this, &appeared] {
             appeared = appeared || !m_client->viewableWindowsOfClass("kelvane.scr").isEmpty();
-            return m_program->state() == QProcess::NotRunning;
+            return !m_program->isRunning();
         },
         TimeLimit::startUnderWine()));
-    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
     QVERIFY(!appeared);
 }
