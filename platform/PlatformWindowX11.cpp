@@ -216,10 +216,11 @@ bool paintBlackBeneath(NativeWindow window)
         const uint32_t values[] = { 0 };
         painted = !requestFailed(connection, xcb_change_window_attributes_checked(
                                                  connection, xcb_window_t(window), XCB_CW_BACK_PIXEL, values));
-        // Already on the screen: filled now.
+        // Already on the screen: filled now, and done before this returns
+        // (the server may serve this connection's last requests after
+        // those of others).
         if (painted)
-            xcb_clear_area(connection, false, xcb_window_t(window), 0, 0, 0, 0);
-        xcb_flush(connection);
+            requestFailed(connection, xcb_clear_area_checked(connection, false, xcb_window_t(window), 0, 0, 0, 0));
     }
     xcb_disconnect(connection);
     return painted;
