@@ -40,7 +40,8 @@ mkdir -p build && cd build
 # configure leaves the Makefiles below the top one to qmake.
 make sub-src-qmake_all >/dev/null
 modules="winmain gui widgets testlib platformsupport platformheaders opengl"
-make -C src -j"$(nproc)" $(for m in $modules; do printf 'sub-%s ' "$m"; done)
+# The JPEG plugin links Qt's own libjpeg, which only the full build makes for it.
+make -C src -j"$(nproc)" $(for m in $modules; do printf 'sub-%s ' "$m"; done) sub-3rdparty-libjpeg
 plugins="platforms/windows styles/windowsvista imageformats/ico imageformats/gif imageformats/jpeg"
 for p in $plugins; do make -C "src/plugins/$p" -j"$(nproc)"; done
 # Install only what was built.
@@ -49,5 +50,7 @@ make -C src $(for m in corelib $modules moc rcc uic; do printf 'sub-%s-install_s
 for p in $plugins; do make -C "src/plugins/$p" install; done
 # The compiler's runtime beside the Qt DLLs, so a program linked against this Qt finds it there too.
 for dll in libgcc_s_seh-1.dll libstdc++-6.dll; do cp "$(x86_64-w64-mingw32-g++ -print-file-name=$dll)" "$prefix/bin/"; done
+# Found wherever the folder is unpacked, as qmake looks for its prefix beside itself.
+printf '[Paths]\nPrefix=..\n' > "$prefix/bin/qt.conf"
 cd "$work" && tar -cJf qt-5.15.8-mingw-w64.tar.xz qt-5.15.8-mingw-w64
 echo "built $work/qt-5.15.8-mingw-w64.tar.xz"
