@@ -356,15 +356,20 @@ void tst_QtWidgetLabelFile::ownerDeletedWhileDialogOpen()
     const QPoint onOpenButton = openButton->mapTo(shown, openButton->rect().center());
 
     QPointer<QWidget> opened;
+    int dialogs = 0;
     ModalDriver driver([&](QWidget *dialog) {
+        // Found again when a busy machine looks before the field has gone.
+        if (dialog == opened)
+            return;
         opened = dialog;
+        ++dialogs;
         typeFileName(dialog, m_shortPath);
         field->deleteLater();
     });
     QTest::mouseClick(handle, Qt::LeftButton, {}, onOpenButton);
 
     QTRY_VERIFY(field.isNull());
-    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(dialogs, 1);
     QVERIFY(opened.isNull());
     QCOMPARE(handle.isNull(), !inWindow);
     QCOMPARE(spy.count(), 0);
