@@ -1,0 +1,7 @@
+#include "render/QtRainSettings.h"
+
+bool QtRainSettings::operator==(const QtRainSettings &other) const
+{
+    return headColor == other.headColor && tailColor == other.tailColor && speed == other.speed
+            && frameRate == other.frameRate && background == other.background;
+}
