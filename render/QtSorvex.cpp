@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QScreen>
@@ -33,6 +34,24 @@ void logFrameShown(const QtSorvex *view, double scale)
                  static_cast<const void *>(view), scale);
 }
 
+// The latest frame cost, in seconds, of every view of the process that is
+// animating. The views take turns on one machine: between two frames of any
+// one of them the user waits for a round over all of them, and that round
+// is what each view's scale must fit.
+QHash<const QtSorvex *, double> &animatingViews()
+{
+    static QHash<const QtSorvex *, double> costs;
+    return costs;
+}
+
+double roundSeconds()
+{
+    double sum = 0;
+    for (const double seconds : qAsConst(animatingViews()))
+        sum += seconds;
+    return sum;
+}
+
 } // namespace
 
 QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
@@ -43,6 +62,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     , m_frameStarted(-1)
     , m_logFrames(qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
     , m_visibility(nullptr)
+    , m_frameInterval(25)
     , m_animationTimer(0)
     , m_buildFailed(false)
 {
@@ -64,6 +84,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
 
 QtSorvex::~QtSorvex()
 {
+    animatingViews().remove(this);
     delete m_visibility;
     delete m_scale;
     delete m_frame;
@@ -80,8 +101,11 @@ void QtSorvex::timerEvent(QTimerEvent *event)
         logMissingContext();
         return;
     }
-    if (unseen())
+    // Wholly covered: not even the timer runs until the view is seen again.
+    if (unseen()) {
+        stopAnimation();
         return;
+    }
     update();
 }
 
@@ -140,9 +164,7 @@ void QtSorvex::showEvent(QShowEvent *event)
         logMissingContext();
         return;
     }
-    // One timer however often the view is shown again.
-    if (m_animationTimer == 0 && !m_buildFailed)
-        m_animationTimer = startTimer(25);
+    startAnimation();
 }
 
 void QtSorvex::hideEvent(QHideEvent *event)
@@ -154,12 +176,22 @@ void QtSorvex::hideEvent(QHideEvent *event)
     stopAnimation();
 }
 
+void QtSorvex::startAnimation()
+{
+    // One timer however often the view is shown again.
+    if (m_animationTimer == 0 && !m_buildFailed)
+        m_animationTimer = startTimer(m_frameInterval);
+}
+
 void QtSorvex::stopAnimation()
 {
     if (m_animationTimer != 0) {
         killTimer(m_animationTimer);
         m_animationTimer = 0;
     }
+    // Its frames no longer take the machine's time from the other views.
+    animatingViews().remove(this);
+    m_frameStarted = -1;
 }
 
 bool QtSorvex::contextFailed() const
@@ -198,8 +230,12 @@ void QtSorvex::paintEvent(QPaintEvent *event)
     // window is on the screen, so that the first answer is the real one.
     if (!m_visibility) {
         m_visibility = new platform::WindowVisibility(platform::NativeWindow(window()->winId()), [this](bool seen) {
-            if (seen)
+            if (!seen) {
+                stopAnimation();
+            } else if (isVisible()) {
+                startAnimation();
                 update();
+            }
         });
     }
     if (unseen())
@@ -260,7 +296,8 @@ void QtSorvex::frameShown()
     if (m_frameStarted < 0)
         return;
     const qint64 now = m_clock->nsecsElapsed();
-    m_scale->frameDrawn(double(now) / 1e9, double(now - m_frameStarted) / 1e9);
+    animatingViews().insert(this, double(now - m_frameStarted) / 1e9);
+    m_scale->frameDrawn(double(now) / 1e9, roundSeconds());
     m_frameStarted = -1;
 }
 

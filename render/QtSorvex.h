@@ -13,7 +13,8 @@ class QtRenderScale;
 // The rain view: a screen-filling square drawn about forty times a second with
 // the digital-rain fragment shader, fed the view size and the elapsed time.
 // Where the machine cannot draw its full size that often, it draws fewer
-// pixels and stretches them over the view (QtRenderScale decides).
+// pixels and stretches them over the view (QtRenderScale decides, from the
+// round over every view of the process that animates).
 class QtSorvex : public QOpenGLWidget, public QOpenGLFunctions
 {
     Q_OBJECT
@@ -57,7 +58,10 @@ private:
     void frameShown();
     // Whether the window system says that nothing of the view can be seen.
     bool unseen() const;
-    // No frame is asked for until the view is shown again.
+    // Frames are asked for every frame interval while the view is shown
+    // and can be seen.
+    void startAnimation();
+    // No frame is asked for until the view is shown or seen again.
     void stopAnimation();
 
     QElapsedTimer *m_clock;
@@ -69,7 +73,9 @@ private:
     bool m_logFrames;
     // Made once the view's window is first on the screen.
     platform::WindowVisibility *m_visibility;
-    // The animation timer while the view is shown, else 0.
+    // Milliseconds between two frames asked for.
+    int m_frameInterval;
+    // The animation timer while the view is shown and seen, else 0.
     int m_animationTimer;
     // The shader program could not be built: the view stays black.
     bool m_buildFailed;
