@@ -53,9 +53,9 @@ double percentile(QVector<double> values, double share)
 
 } // namespace
 
-QtRenderScale::QtRenderScale(QObject *parent, double targetFramesPerSecond)
+QtRenderScale::QtRenderScale(QObject *parent)
     : QObject(parent)
-    , m_budget(1.0 / targetFramesPerSecond)
+    , m_budget(1.0 / framesPerSecond)
     , m_pinned(0)
     , m_scale(ceiling)
     , m_probing(true)
@@ -64,6 +64,11 @@ QtRenderScale::QtRenderScale(QObject *parent, double targetFramesPerSecond)
     , m_fitsSince(-1)
 {
     setObjectName(QStringLiteral("QtRenderScale"));
+}
+
+void QtRenderScale::setTargetFrameRate(double perSecond)
+{
+    m_budget = 1.0 / qMin(framesPerSecond, perSecond);
 }
 
 void QtRenderScale::pin(double scale)

@@ -30,9 +30,11 @@ public:
     // Frames a second below which a view draws less than its full size.
     static constexpr double framesPerSecond = 24.0;
 
-    // Full size is drawn while frames come at least targetFramesPerSecond
-    // times a second.
-    explicit QtRenderScale(QObject *parent = nullptr, double targetFramesPerSecond = framesPerSecond);
+    explicit QtRenderScale(QObject *parent = nullptr);
+
+    // Frames a second the view asks for: below 24 each frame may take
+    // longer before the view draws less.
+    void setTargetFrameRate(double perSecond);
 
     // A scale kept whatever the frames take, held to floor..ceiling; 0
     // lets the frame times decide again.
@@ -71,6 +73,7 @@ private:
     // frames say that the load which made it too slow has passed.
     double cappedBelowTooSlow(double now, double higher, double slow);
 
+    // Seconds a frame may take at full resolution.
     double m_budget;
     double m_pinned;
     double m_scale;
