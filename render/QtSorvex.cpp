@@ -7,11 +7,13 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -31,6 +33,24 @@ void logFrameShown(const QtSorvex *view, double scale)
     std::fprintf(stderr, "kelvane-frame %lld view %p scale %.4f\n",
                  static_cast<long long>(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs()),
                  static_cast<const void *>(view), scale);
+}
+
+// The latest frame cost, in seconds, of every view of the process that is
+// animating. The views take turns on one machine: between two frames of any
+// one of them the user waits for a round over all of them, and that round
+// is what each view's scale must fit.
+QHash<const QtSorvex *, double> &animatingViews()
+{
+    static QHash<const QtSorvex *, double> costs;
+    return costs;
+}
+
+double roundSeconds()
+{
+    double sum = 0;
+    for (const double seconds : qAsConst(animatingViews()))
+        sum += seconds;
+    return sum;
 }
 
 } // namespace
@@ -64,6 +84,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
 
 QtSorvex::~QtSorvex()
 {
+    animatingViews().remove(this);
     delete m_visibility;
     delete m_scale;
     delete m_frame;
@@ -80,8 +101,11 @@ void QtSorvex::timerEvent(QTimerEvent *event)
         logMissingContext();
         return;
     }
-    if (unseen())
+    // Wholly covered: not even the timer runs until the view is seen again.
+    if (unseen()) {
+        stopAnimation();
         return;
+    }
     update();
 }
 
@@ -140,9 +164,48 @@ void QtSorvex::showEvent(QShowEvent *event)
         logMissingContext();
         return;
     }
-    // One timer however often the view is shown again.
-    if (m_animationTimer == 0 && !m_buildFailed)
-        m_animationTimer = startTimer(25);
+    startAnimation();
+}
+
+void QtSorvex::startAnimation()
+{
+    // One timer however often the view is shown or seen again.
+    if (m_animationTimer != 0 || m_buildFailed)
+        return;
+    // Precise: a coarse timer may fire early, and a cap is a promise.
+    m_animationTimer = startTimer(chosenInterval(), Qt::PreciseTimer);
+}
+
+int QtSorvex::chosenInterval() const
+{
+    const QScreen *shownOn = screen();
+    return frameInterval(m_frame->settings().frameRate, shownOn ? shownOn->refreshRate() : 0.0);
+}
+
+int QtSorvex::frameInterval(int frameRate, double refreshRate)
+{
+    // Where the screen does not say its rate, the default rate.
+    const double perSecond = frameRate == QtRainSettings::displayRate
+            ? (refreshRate > 0.0 ? refreshRate : double(QtRainSettings::defaultFrameRate))
+            : double(frameRate);
+    return qMax(1, int(std::ceil(1000.0 / perSecond - 1e-9)));
+}
+
+void QtSorvex::setRainSettings(const QtRainSettings &settings)
+{
+    const bool rateChanged = settings.frameRate != m_frame->settings().frameRate;
+    m_frame->setSettings(settings);
+    m_scale->setTargetFrameRate(1000.0 / chosenInterval());
+    if (rateChanged && m_animationTimer != 0) {
+        stopAnimation();
+        startAnimation();
+    }
+    update();
+}
+
+QtRainSettings QtSorvex::rainSettings() const
+{
+    return m_frame->settings();
 }
 
 void QtSorvex::hideEvent(QHideEvent *event)
@@ -160,6 +223,9 @@ void QtSorvex::stopAnimation()
         killTimer(m_animationTimer);
         m_animationTimer = 0;
     }
+    // Its frames no longer take the machine's time from the other views.
+    animatingViews().remove(this);
+    m_frameStarted = -1;
 }
 
 bool QtSorvex::contextFailed() const
@@ -198,8 +264,12 @@ void QtSorvex::paintEvent(QPaintEvent *event)
     // window is on the screen, so that the first answer is the real one.
     if (!m_visibility) {
         m_visibility = new platform::WindowVisibility(platform::NativeWindow(window()->winId()), [this](bool seen) {
-            if (seen)
+            if (!seen) {
+                stopAnimation();
+            } else if (isVisible()) {
+                startAnimation();
                 update();
+            }
         });
     }
     if (unseen())
@@ -260,7 +330,8 @@ void QtSorvex::frameShown()
     if (m_frameStarted < 0)
         return;
     const qint64 now = m_clock->nsecsElapsed();
-    m_scale->frameDrawn(double(now) / 1e9, double(now - m_frameStarted) / 1e9);
+    animatingViews().insert(this, double(now - m_frameStarted) / 1e9);
+    m_scale->frameDrawn(double(now) / 1e9, roundSeconds());
     m_frameStarted = -1;
 }
 
