@@ -35,6 +35,7 @@ MainWindow::MainWindow(QWidget *parent)
     , m_mouseMoveCount(0)
 {
     setObjectName(QStringLiteral("MainWindow"));
+    setRainSettings(qtApp()->rainSettings());
     setCursor(QCursor(Qt::BlankCursor));
     setMouseTracking(true);
 }

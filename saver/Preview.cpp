@@ -1,5 +1,7 @@
 #include "saver/Preview.h"
 
+#include "app/QtApplication.h"
+
 #include <QScreen>
 #include <QTimer>
 
@@ -14,6 +16,7 @@ Preview::Preview(platform::NativeWindow host, QWidget *parent)
     , m_hostCheckTimer(nullptr)
 {
     setObjectName(QStringLiteral("Preview"));
+    setRainSettings(qtApp()->rainSettings());
     m_host = new platform::HostWindow(host);
 
     // The host measures in the screen's pixels, the widget in the toolkit's
