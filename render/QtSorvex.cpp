@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -33,6 +34,24 @@ void logFrameShown(const QtSorvex *view, double scale)
     std::fprintf(stderr, "kelvane-frame %lld view %p scale %.4f\n",
                  static_cast<long long>(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs()),
                  static_cast<const void *>(view), scale);
+}
+
+// The latest frame cost, in seconds, of every view of the process that is
+// animating. The views take turns on one machine: between two frames of any
+// one of them the user waits for a round over all of them, and that round
+// is what each view's scale must fit.
+QHash<const QtSorvex *, double> &animatingViews()
+{
+    static QHash<const QtSorvex *, double> costs;
+    return costs;
+}
+
+double roundSeconds()
+{
+    double sum = 0;
+    for (const double seconds : qAsConst(animatingViews()))
+        sum += seconds;
+    return sum;
 }
 
 } // namespace
@@ -69,6 +88,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
 
 QtSorvex::~QtSorvex()
 {
+    animatingViews().remove(this);
     delete m_frameRateLabel;
     delete m_visibility;
     delete m_scale;
@@ -86,8 +106,11 @@ void QtSorvex::timerEvent(QTimerEvent *event)
         logMissingContext();
         return;
     }
-    if (unseen())
+    // Wholly covered: not even the timer runs until the view is seen again.
+    if (unseen()) {
+        stopAnimation();
         return;
+    }
     update();
 }
 
@@ -146,13 +169,14 @@ void QtSorvex::showEvent(QShowEvent *event)
         logMissingContext();
         return;
     }
-    // One timer however often the view is shown again.
-    if (m_animationTimer == 0 && !m_buildFailed)
-        startAnimation();
+    startAnimation();
 }
 
 void QtSorvex::startAnimation()
 {
+    // One timer however often the view is shown or seen again.
+    if (m_animationTimer != 0 || m_buildFailed)
+        return;
     // Precise: a coarse timer may fire early, and a cap is a promise.
     m_animationTimer = startTimer(chosenInterval(), Qt::PreciseTimer);
 }
@@ -204,6 +228,9 @@ void QtSorvex::stopAnimation()
         killTimer(m_animationTimer);
         m_animationTimer = 0;
     }
+    // Its frames no longer take the machine's time from the other views.
+    animatingViews().remove(this);
+    m_frameStarted = -1;
 }
 
 bool QtSorvex::contextFailed() const
@@ -242,8 +269,12 @@ void QtSorvex::paintEvent(QPaintEvent *event)
     // window is on the screen, so that the first answer is the real one.
     if (!m_visibility) {
         m_visibility = new platform::WindowVisibility(platform::NativeWindow(window()->winId()), [this](bool seen) {
-            if (seen)
+            if (!seen) {
+                stopAnimation();
+            } else if (isVisible()) {
+                startAnimation();
                 update();
+            }
         });
     }
     if (unseen())
@@ -365,7 +396,8 @@ void QtSorvex::frameShown()
         return;
     countFrameShown();
     const qint64 now = m_clock->nsecsElapsed();
-    m_scale->frameDrawn(double(now) / 1e9, double(now - m_frameStarted) / 1e9);
+    animatingViews().insert(this, double(now - m_frameStarted) / 1e9);
+    m_scale->frameDrawn(double(now) / 1e9, roundSeconds());
     m_frameStarted = -1;
 }
 

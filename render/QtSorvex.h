@@ -18,7 +18,8 @@ class QtRenderScale;
 // fragment shader, fed the view size, the elapsed time and the user's colours,
 // speed and background picture.
 // Where the machine cannot draw its full size that often, it draws fewer
-// pixels and stretches them over the view (QtRenderScale decides).
+// pixels and stretches them over the view (QtRenderScale decides, from the
+// round over every view of the process that animates).
 class QtSorvex : public QOpenGLWidget, public QOpenGLFunctions
 {
     Q_OBJECT
@@ -82,10 +83,11 @@ private:
     void placeFrameRate();
     // Whether the window system says that nothing of the view can be seen.
     bool unseen() const;
-    // No frame is asked for until the view is shown again.
-    void stopAnimation();
-    // Asks for frames at the chosen rate.
+    // Asks for frames at the chosen rate while the view is shown and can
+    // be seen.
     void startAnimation();
+    // No frame is asked for until the view is shown or seen again.
+    void stopAnimation();
     // Milliseconds between frames at the chosen rate on the view's screen.
     int chosenInterval() const;
 
@@ -98,7 +100,7 @@ private:
     bool m_logFrames;
     // Made once the view's window is first on the screen.
     platform::WindowVisibility *m_visibility;
-    // The animation timer while the view is shown, else 0.
+    // The animation timer while the view is shown and seen, else 0.
     int m_animationTimer;
     // The shader program could not be built: the view stays black.
     bool m_buildFailed;

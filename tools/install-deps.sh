@@ -14,7 +14,7 @@ packages="
 "
 test_packages="
     libxcb-xfixes0-dev
-    xvfb xauth xserver-xephyr openbox xdotool x11-utils imagemagick
+    xvfb xauth xserver-xephyr openbox xcompmgr xdotool x11-utils imagemagick
     mesa-utils glslang-tools
     clang libclang-rt-14-dev
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy valgrind
