@@ -250,8 +250,9 @@ void tst_QtSorvex::showsTheFrameRateInTheLowerLeftCorner()
     QVERIFY(label);
     const QRegularExpression counted(QStringLiteral("^(\\d+\\.\\d\\d) fps$"));
     QTRY_VERIFY_WITH_TIMEOUT(counted.match(label->text()).hasMatch(), TimeLimit::start());
-    // At most the rate asked for.
-    QVERIFY2(counted.match(label->text()).captured(1).toDouble() <= 20.5, qPrintable(label->text()));
+    // At most the rate asked for, and the frame the window system asks for
+    // when the window first shows (the default rate would give 40).
+    QVERIFY2(counted.match(label->text()).captured(1).toDouble() <= 21.5, qPrintable(label->text()));
     QVERIFY(label->isVisible());
     QCOMPARE(label->geometry().bottomLeft(), QPoint(0, 89));
     view.resize(200, 120);
