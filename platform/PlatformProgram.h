@@ -17,4 +17,8 @@ QString executablePath();
 // other form or the file cannot be found.
 QString longPath(const QString &path);
 
+// Whether the program answers --help and --version, as every program of the
+// system does (Unix), or follows the screensaver rule alone (Windows).
+extern const bool answersUnixQuestions;
+
 } // namespace platform

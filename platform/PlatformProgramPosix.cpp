@@ -15,4 +15,6 @@ QString longPath(const QString &path)
     return path;
 }
 
+const bool answersUnixQuestions = true;
+
 } // namespace platform

@@ -43,4 +43,6 @@ QString longPath(const QString &path)
     return QDir::fromNativeSeparators(QString::fromWCharArray(buffer.data(), int(length)));
 }
 
+const bool answersUnixQuestions = false;
+
 } // namespace platform
