@@ -4,6 +4,8 @@
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
+#include "render/QtRenderScale.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -24,7 +26,7 @@ private slots:
     void previewIdleWhileItsHostIsHidden();
     void smallPreviewDrawsFullSize();
     void fullHdKeepsThePaceOrDrawsLess();
-    void twoScreensShareTheMachine();
+    void screensShareTheMachine();
 
 private:
     bool start(const QStringList &arguments, const QByteArray &pinnedScale = QByteArray(),
@@ -167,12 +169,12 @@ void tst_FrameBudget::fullHdKeepsThePaceOrDrawsLess()
     }
 }
 
-void tst_FrameBudget::twoScreensShareTheMachine()
+void tst_FrameBudget::screensShareTheMachine()
 {
-    // Two screens each small enough that one view alone keeps the pace at
-    // full size on software GL, but not both in turn.
+    // Screens each small enough that one view alone keeps the pace at full
+    // size on software GL, but not all of them in turn.
     PrivateDisplay screens;
-    QVERIFY(screens.startXephyr({ QSize(400, 225), QSize(400, 225) }));
+    QVERIFY(screens.startXephyr({ QSize(400, 225), QSize(400, 225), QSize(400, 225) }));
     QVERIFY(start({ QStringLiteral("/s") }, QByteArray(), screens.display()));
     QVERIFY(waitForFrames(1, TimeLimit::start()));
 
@@ -193,14 +195,16 @@ void tst_FrameBudget::twoScreensShareTheMachine()
         if (frame.ns < end)
             scales[frame.view] = frame.scale;
     }
-    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames.size(), 3);
     for (auto view = frames.cbegin(); view != frames.cend(); ++view) {
         const double perSecond = view.value() / 4.0;
         const double scale = scales.value(view.key());
         qInfo("a screen showed %.2f frames a second at scale %.2f", perSecond, scale);
-        // No view keeps every pixel while the user sees it fall well short
-        // of the pace: the time of the other screen's frames counts too.
-        QVERIFY2(perSecond >= 20 || scale < 1.0, qPrintable(QString::number(perSecond)));
+        // Each view keeps near the pace, or draws as little as it may: the
+        // time of the other screens' frames counts too. (Were each to fit
+        // only its own frames, the three in turn would show a third of it.)
+        QVERIFY2(perSecond >= 16 || scale <= QtRenderScale::floor + 1e-3,
+                 qPrintable(QStringLiteral("%1 frames a second at scale %2").arg(perSecond).arg(scale)));
     }
 }
 
