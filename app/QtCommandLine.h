@@ -15,6 +15,13 @@ class QtCommandLine
 public:
     enum class Mode { FullScreen, Preview, Settings };
     Q_ENUM(Mode)
+    // What a user on a Unix system may ask every program: its usage or its
+    // version, as the only argument.
+    enum class Question { None, Usage, Version };
+    Q_ENUM(Question)
+
+    // The exit code when there is no display to draw on.
+    static constexpr int noDisplay = 2;
 
     // arguments as QCoreApplication::arguments() gives them, program path first.
     static Mode mode(const QStringList &arguments);
@@ -26,4 +33,9 @@ public:
     // Those of the adapter replace the stored ones: the daemon's settings,
     // not the program's, apply in its window.
     static QVariantMap previewSettings(const QStringList &arguments);
+
+    // The question that arguments ask: --help or -h, --version.
+    static Question question(const QStringList &arguments);
+    // The text that --help prints, for a program named program.
+    static QString usage(const QString &program);
 };

@@ -34,4 +34,8 @@ private:
     int m_saved;
 };
 
+// Whether the program answers --help and --version, as every program of the
+// system does (Unix), or follows the screensaver rule alone (Windows).
+extern const bool answersUnixQuestions;
+
 } // namespace platform

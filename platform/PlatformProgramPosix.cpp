@@ -43,4 +43,6 @@ SilencedStandardError::~SilencedStandardError()
     close(m_saved);
 }
 
+const bool answersUnixQuestions = true;
+
 } // namespace platform

@@ -71,4 +71,6 @@ SilencedStandardError::~SilencedStandardError()
     _close(m_saved);
 }
 
+const bool answersUnixQuestions = false;
+
 } // namespace platform
