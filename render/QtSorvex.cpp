@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLabel>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QScreen>
@@ -65,6 +66,9 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     , m_visibility(nullptr)
     , m_animationTimer(0)
     , m_buildFailed(false)
+    , m_frameRateLabel(nullptr)
+    , m_framesCounted(0)
+    , m_countStarted(-1)
 {
     setObjectName(QStringLiteral("QtSorvex"));
 
@@ -85,6 +89,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
 QtSorvex::~QtSorvex()
 {
     animatingViews().remove(this);
+    delete m_frameRateLabel;
     delete m_visibility;
     delete m_scale;
     delete m_frame;
@@ -321,14 +326,75 @@ void QtSorvex::paintGL()
     m_frame->draw(pixels, m_scale->scale(), shaderTime(m_clock->elapsed()));
 }
 
+void QtSorvex::setShowFrameRate(bool show)
+{
+    if (show == showsFrameRate())
+        return;
+    if (!show) {
+        delete m_frameRateLabel;
+        m_frameRateLabel = nullptr;
+        return;
+    }
+    m_frameRateLabel = new QLabel(this);
+    m_frameRateLabel->setObjectName(QStringLiteral("frameRateLabel"));
+    m_frameRateLabel->setStyleSheet(QStringLiteral("color: white; background: black; padding: 2px;"));
+    m_frameRateLabel->setText(QStringLiteral("-- fps"));
+    m_frameRateLabel->adjustSize();
+    placeFrameRate();
+    m_frameRateLabel->show();
+    m_framesCounted = 0;
+    m_countStarted = -1;
+}
+
+bool QtSorvex::showsFrameRate() const
+{
+    return m_frameRateLabel != nullptr;
+}
+
+void QtSorvex::placeFrameRate()
+{
+    if (m_frameRateLabel)
+        m_frameRateLabel->move(0, height() - m_frameRateLabel->height());
+}
+
+void QtSorvex::countFrameShown()
+{
+    if (!m_frameRateLabel || !m_clock->isValid())
+        return;
+    const qint64 now = m_clock->elapsed();
+    if (m_countStarted < 0) {
+        m_countStarted = now;
+        return;
+    }
+    ++m_framesCounted;
+    // Once a second, so that the number can be read.
+    if (now - m_countStarted < 1000)
+        return;
+    const double perSecond = m_framesCounted * 1000.0 / double(now - m_countStarted);
+    m_frameRateLabel->setText(QStringLiteral("%1 fps").arg(perSecond, 0, 'f', 2));
+    m_frameRateLabel->adjustSize();
+    placeFrameRate();
+    m_framesCounted = 0;
+    m_countStarted = now;
+}
+
+void QtSorvex::resizeEvent(QResizeEvent *event)
+{
+    QOpenGLWidget::resizeEvent(event);
+    placeFrameRate();
+}
+
 void QtSorvex::frameShown()
 {
     if (m_logFrames)
         logFrameShown(this, m_scale->scale());
     // From the start of drawing to the frame on screen: what the frame
-    // cost, however long the view then waits for its next tick.
+    // cost, however long the view then waits for its next tick. A window
+    // composed again without a new frame (the frame rate's label changed)
+    // shows no frame.
     if (m_frameStarted < 0)
         return;
+    countFrameShown();
     const qint64 now = m_clock->nsecsElapsed();
     animatingViews().insert(this, double(now - m_frameStarted) / 1e9);
     m_scale->frameDrawn(double(now) / 1e9, roundSeconds());
