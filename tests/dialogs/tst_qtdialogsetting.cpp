@@ -159,15 +159,18 @@ void tst_QtDialogSetting::rowsAndTexts()
 
     QFormLayout *form = qobject_cast<QFormLayout *>(dialog.layout());
     QVERIFY(form);
-    QCOMPARE(form->rowCount(), 5);
+    // The rows across the whole form, in order; the picture's settings
+    // have labelled rows of their own between them.
     QList<QWidget *> rows;
     for (int row = 0; row < form->rowCount(); ++row) {
-        QVERIFY(!form->itemAt(row, QFormLayout::LabelRole));
         QLayoutItem *item = form->itemAt(row, QFormLayout::SpanningRole);
-        QVERIFY2(item && item->widget(), qPrintable(QString::number(row)));
+        if (!item)
+            continue;
+        QVERIFY2(item->widget(), qPrintable(QString::number(row)));
         QCOMPARE(item->widget()->parentWidget(), &dialog);
         rows.append(item->widget());
     }
+    QCOMPARE(rows.size(), 5);
 
     QtSorvex *sorvex = qobject_cast<QtSorvex *>(rows.at(0));
     QVERIFY(sorvex);
