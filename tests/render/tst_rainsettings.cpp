@@ -1,5 +1,6 @@
 #include "render/QtFrameRenderer.h"
 #include "render/QtRainSettings.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -49,29 +50,6 @@ bool sameFloats(const QVector<QVector4D> &a, const QVector<QVector4D> &b)
 
 QVector3D red(1.0f, 0.0f, 0.0f);
 
-// The 8-byte signature, one chunk and no end: a PNG whose header claims
-// width x height pixels and whose data never come.
-QByteArray pngHeaderOnly(quint32 width, quint32 height)
-{
-    QByteArray chunk("IHDR");
-    for (const quint32 value : { width, height })
-        for (int shift = 24; shift >= 0; shift -= 8)
-            chunk.append(char((value >> shift) & 0xff));
-    chunk.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, no interlace
-    quint32 crc = 0xffffffffu;
-    for (const char byte : qAsConst(chunk)) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    crc ^= 0xffffffffu;
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    png.append("\x00\x00\x00\x0d", 4);
-    png.append(chunk);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        png.append(char((crc >> shift) & 0xff));
-    return png;
-}
 
 } // namespace
 
