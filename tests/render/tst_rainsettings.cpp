@@ -23,6 +23,7 @@ private slots:
     void eachColourChangesTheFrame_data();
     void eachColourChangesTheFrame();
     void backgroundShowsDimmedWhereTheRainLeavesThePixel();
+    void changedBackgroundIsReadAgain();
     void unusableBackgroundGivesBlackAndOneLogLine_data();
     void unusableBackgroundGivesBlackAndOneLogLine();
 
@@ -193,6 +194,36 @@ void tst_RainSettings::backgroundShowsDimmedWhereTheRainLeavesThePixel()
         }
     }
     QVERIFY2(uncovered > 100 && covered > 10, qPrintable(QStringLiteral("%1 %2").arg(uncovered).arg(covered)));
+}
+
+// One renderer, as one view: a new path is read at the next frame, and no
+// path gives black again.
+void tst_RainSettings::changedBackgroundIsReadAgain()
+{
+    QImage picture(32, 18, QImage::Format_RGB32);
+    const QString red = m_directory.filePath(QStringLiteral("red.png"));
+    const QString blue = m_directory.filePath(QStringLiteral("blue.png"));
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(red));
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(blue));
+
+    // A pixel that no rain covers.
+    const QVector<QVector4D> black = frame(QtRainSettings(), frameTime);
+    const int uncovered = black.indexOf(QVector4D(0, 0, 0, 1));
+    QVERIFY(uncovered >= 0);
+    const QPoint at(uncovered % frameSize.width(), uncovered / frameSize.width());
+
+    QtFrameRenderer renderer;
+    const auto pixelWith = [&](const QString &background) {
+        QtRainSettings settings;
+        settings.background = background;
+        renderer.setRainSettings(settings);
+        return renderer.render(frameSize, frameTime) ? renderer.pixel(at.x(), at.y()) : QVector4D(-1, -1, -1, -1);
+    };
+    QCOMPARE(pixelWith(red), QVector4D(backgroundDim, 0, 0, 1));
+    QCOMPARE(pixelWith(blue), QVector4D(0, 0, backgroundDim, 1));
+    QCOMPARE(pixelWith(QString()), QVector4D(0, 0, 0, 1));
 }
 
 void tst_RainSettings::unusableBackgroundGivesBlackAndOneLogLine_data()
