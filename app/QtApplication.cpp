@@ -60,7 +60,7 @@ void take(const QVariantMap &stored, const QString &key, const QString &expected
 QtApplication::QtApplication(int &argc, char **argv)
     : QApplication(argc, argv)
     , m_manualClose(false)
-    , m_logStarted(false)
+    , m_toldUnsaved(false)
 {
     // Qt keeps every dot of the file name on Unix and takes the short 8.3
     // form on Windows when the program was started by it; the name comes
@@ -100,7 +100,14 @@ void QtApplication::saveSettings()
 {
     QMap<QString, QString> values = storedRainSettings(m_rainSettings);
     values.insert(manualCloseKey, m_manualClose ? QStringLiteral("true") : QStringLiteral("false"));
-    platform::writeValues(m_settingsLocation, values);
+    // A store that takes nothing (a file the toolkit cannot read back, no
+    // file in the file's place, a full disk) would lose the settings without
+    // a word.
+    if (platform::writeValues(m_settingsLocation, values) || m_toldUnsaved)
+        return;
+    m_toldUnsaved = true;
+    log(QStringLiteral("The settings could not be saved in %1: it is no settings file that can be written whole.")
+            .arg(m_settingsLocation));
 }
 
 void QtApplication::loadSettings()
@@ -123,10 +130,8 @@ void QtApplication::log(const QString &line)
 {
     platform::prepareLogDirectory(m_logFilePath);
     QFile file(m_logFilePath);
-    const QIODevice::OpenMode mode = m_logStarted ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
-    if (file.open(mode | QIODevice::Text))
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write((line + QLatin1Char('\n')).toUtf8());
-    m_logStarted = true;
 }
 
 QString QtApplication::applicationNameFor(const QString &executableName)

@@ -23,11 +23,12 @@ public:
     // The picture's settings; setting them changes them in memory only.
     QtRainSettings rainSettings() const;
     void setRainSettings(const QtRainSettings &settings);
+    // Stores the settings; where the store does not take them, the log says
+    // so once.
     void saveSettings();
     void loadSettings();
     QString logFilePath() const;
-    // Adds a line to the log. The first line of a run starts the log afresh,
-    // so that it tells of this run and does not grow from run to run.
+    // Adds a line to the log, after whatever it holds.
     void log(const QString &line);
 
     // The executable's file name up to its first dot: "my.saver.scr" gives "my".
@@ -47,7 +48,7 @@ private:
     QString m_settingsLocation;
     bool m_manualClose;
     QtRainSettings m_rainSettings;
-    bool m_logStarted;
+    bool m_toldUnsaved;
 };
 
 // The one application object, as the program's own type.

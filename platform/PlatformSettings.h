@@ -46,9 +46,9 @@ bool flagFromValue(const QVariant &value, bool defaultValue);
 // settings store. Reading makes nothing.
 QVariantMap readValues(const QString &location, const QStringList &keys);
 
-// Stores the values as text in the settings at location, all at once. Where
-// they cannot be stored whole, the store is left as it was; nothing is
-// reported.
-void writeValues(const QString &location, const QMap<QString, QString> &values);
+// Stores the values as text in the settings at location, all at once; false
+// when they were not stored. Where they cannot be stored whole, the store is
+// left as it was.
+bool writeValues(const QString &location, const QMap<QString, QString> &values);
 
 } // namespace platform

@@ -150,7 +150,7 @@ QVariantMap readValues(const QString &location, const QStringList &keys)
 
 namespace {
 
-void replaceValues(const QFileInfo &store, const QString &location, const QMap<QString, QString> &values)
+bool replaceValues(const QFileInfo &store, const QString &location, const QMap<QString, QString> &values)
 {
     // QSettings writes a new file and renames it over the old one, but Qt 5
     // renames it even when its last write failed (a full disk, a quota), which
@@ -161,28 +161,31 @@ void replaceValues(const QFileInfo &store, const QString &location, const QMap<Q
     const QStringList keysBefore = QSettings(file, QSettings::NativeFormat).allKeys();
     const QString keptFile = store.exists() ? copyBeside(file) : QString();
     if (store.exists() && keptFile.isEmpty())
-        return;
+        return false;
     setValues(file, values);
     if (isWhole(file, values, keysBefore)) {
         if (!keptFile.isEmpty())
             QFile::remove(keptFile);
-    } else if (!keptFile.isEmpty()) {
-        std::rename(QFile::encodeName(keptFile).constData(), QFile::encodeName(file).constData());
-    } else {
-        QFile::remove(file);
+        return true;
     }
+    if (!keptFile.isEmpty())
+        std::rename(QFile::encodeName(keptFile).constData(), QFile::encodeName(file).constData());
+    else
+        QFile::remove(file);
+    return false;
 }
 
 } // namespace
 
-void writeValues(const QString &location, const QMap<QString, QString> &values)
+bool writeValues(const QString &location, const QMap<QString, QString> &values)
 {
     const QFileInfo store(location);
     if (!isUsableFile(store) || (store.exists() && !store.isWritable()))
-        return;
+        return false;
     const HeldSignals held = holdTerminationRequests();
-    replaceValues(store, location, values);
+    const bool stored = replaceValues(store, location, values);
     releaseTerminationRequests(held);
+    return stored;
 }
 
 } // namespace platform

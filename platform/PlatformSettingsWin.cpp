@@ -115,11 +115,13 @@ QVariantMap readValues(const QString &location, const QStringList &keys)
     return values;
 }
 
-void writeValues(const QString &location, const QMap<QString, QString> &values)
+bool writeValues(const QString &location, const QMap<QString, QString> &values)
 {
     QSettings settings(location, QSettings::NativeFormat);
     for (auto value = values.cbegin(); value != values.cend(); ++value)
         settings.setValue(value.key(), value.value());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 } // namespace platform

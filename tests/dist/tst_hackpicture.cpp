@@ -1,4 +1,5 @@
 #include "tests/support/FrameLog.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
@@ -68,28 +69,6 @@ bool isWhite(QRgb pixel)
     return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200;
 }
 
-// The 8-byte signature and a header that claims width x height pixels,
-// with no data: the CRC is right, so the reader believes the size.
-QByteArray pngHeaderOnly(quint32 width, quint32 height)
-{
-    QByteArray chunk("IHDR");
-    for (const quint32 value : { width, height })
-        for (int shift = 24; shift >= 0; shift -= 8)
-            chunk.append(char((value >> shift) & 0xff));
-    chunk.append("\x08\x02\x00\x00\x00", 5);
-    quint32 crc = 0xffffffffu;
-    for (const char byte : qAsConst(chunk)) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    crc ^= 0xffffffffu;
-    QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
-    png.append(chunk);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        png.append(char((crc >> shift) & 0xff));
-    return png;
-}
 
 } // namespace
 

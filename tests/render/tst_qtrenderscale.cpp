@@ -1,16 +1,8 @@
 #include "render/QtRenderScale.h"
+#include "tests/support/StandardErrorCapture.h"
 #include "tests/support/TestMain.h"
 
 #include <QRandomGenerator>
-#include <QTemporaryFile>
-
-#include <cstdio>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 // The scale a view draws at, chosen from frame times alone: fed the times
 // of a simulated machine, frame by frame as a view would, it must keep to a
@@ -31,6 +23,8 @@ private slots:
     void pinnedFromText();
     void pinnedFromEnvironment_data();
     void pinnedFromEnvironment();
+    void budgetFollowsTheFrameRate_data();
+    void budgetFollowsTheFrameRate();
     void drawnSize_data();
     void drawnSize();
 };
@@ -121,40 +115,6 @@ QString course(const QVector<Frame> &frames)
         steps += QStringLiteral("%1 from %2 s").arg(frame.scale, 0, 'f', 4).arg(frame.start, 0, 'f', 2);
     return steps.join(QStringLiteral(", "));
 }
-
-// What this process writes to its standard error from construction to
-// finish, there instead of on the test's own.
-class StandardErrorCapture
-{
-public:
-    StandardErrorCapture()
-    {
-        std::fflush(stderr);
-        m_saved = dup(2);
-        if (m_file.open() && m_saved >= 0)
-            m_capturing = dup2(m_file.handle(), 2) >= 0;
-    }
-    ~StandardErrorCapture() { finish(); }
-
-    bool isCapturing() const { return m_capturing; }
-
-    QByteArray finish()
-    {
-        if (!m_capturing)
-            return QByteArray();
-        std::fflush(stderr);
-        dup2(m_saved, 2);
-        close(m_saved);
-        m_capturing = false;
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-    bool m_capturing = false;
-};
 
 } // namespace
 
@@ -251,6 +211,31 @@ void tst_QtRenderScale::settlesOnTheMachine()
         QVERIFY(steady.frameSeconds(0, 1.0, calm) > budget);
     if (settled > QtRenderScale::floor + 1e-9)
         QVERIFY(steady.frameSeconds(0, settled, calm) <= budget);
+}
+
+void tst_QtRenderScale::budgetFollowsTheFrameRate_data()
+{
+    QTest::addColumn<double>("frameRate");
+    QTest::addColumn<bool>("fullSize");
+
+    // 71 ms a frame at full size: too slow for 24 frames a second, in time
+    // for 10.
+    QTest::newRow("no rate given: 24") << 0.0 << false;
+    QTest::newRow("40, held to 24") << 40.0 << false;
+    QTest::newRow("20") << 20.0 << false;
+    QTest::newRow("10") << 10.0 << true;
+}
+
+void tst_QtRenderScale::budgetFollowsTheFrameRate()
+{
+    QFETCH(double, frameRate);
+    QFETCH(bool, fullSize);
+
+    QtRenderScale scale;
+    if (frameRate > 0)
+        scale.setTargetFrameRate(frameRate);
+    const QVector<Frame> frames = run(Machine { QSize(640, 360), 2, 300, 0, 0, 1, 1 }, scale);
+    QVERIFY2((frames.last().scale == 1.0) == fullSize, qPrintable(course(frames)));
 }
 
 void tst_QtRenderScale::pinnedScaleStays_data()
