@@ -97,9 +97,8 @@ void changeRainSettings(QtSorvex *preview, const std::function<void(QtRainSettin
         preview->setRainSettings(settings);
 }
 
-// A button no wider than its text or swatch needs.
-template<typename Button>
-Button *compact(Button *button)
+// A button no wider than its swatch needs.
+QtPushButtonColor *compact(QtPushButtonColor *button)
 {
     button->setSizePolicy(QSizePolicy::Fixed, button->sizePolicy().verticalPolicy());
     return button;
@@ -126,8 +125,10 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     if (preview)
         preview->setRainSettings(settings);
 
+    // Both colours on one row, to keep the dialog small.
+    QWidget *colorRow = new QWidget(this);
     QtPushButtonColor *headColor =
-        compact(new QtPushButtonColor(QtRainSettings::color(settings.headColor), this));
+        compact(new QtPushButtonColor(QtRainSettings::color(settings.headColor), colorRow));
     headColor->setObjectName(QStringLiteral("headColorButton"));
     connect(headColor, &QtPushButtonColor::colorChanged, this, [preview](const QColor &color) {
         changeRainSettings(preview, [&color](QtRainSettings &changed) {
@@ -135,13 +136,22 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
         });
     });
     QtPushButtonColor *tailColor =
-        compact(new QtPushButtonColor(QtRainSettings::color(settings.tailColor), this));
+        compact(new QtPushButtonColor(QtRainSettings::color(settings.tailColor), colorRow));
     tailColor->setObjectName(QStringLiteral("tailColorButton"));
     connect(tailColor, &QtPushButtonColor::colorChanged, this, [preview](const QColor &color) {
         changeRainSettings(preview, [&color](QtRainSettings &changed) {
             changed.tailColor = QtRainSettings::colorFrom(color, QtRainSettings::defaultTailColor());
         });
     });
+
+    QHBoxLayout *colorLayout = new QHBoxLayout(colorRow);
+    colorLayout->setContentsMargins(0, 0, 0, 0);
+    colorLayout->addWidget(new QLabel(QStringLiteral("Head"), colorRow));
+    colorLayout->addWidget(headColor);
+    colorLayout->addSpacing(colorLayout->spacing() * 2);
+    colorLayout->addWidget(new QLabel(QStringLiteral("Tail"), colorRow));
+    colorLayout->addWidget(tailColor);
+    colorLayout->addStretch();
 
     QWidget *speedRow = new QWidget(this);
     QSlider *speed = new QSlider(Qt::Horizontal, speedRow);
@@ -179,8 +189,9 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
         changeRainSettings(preview, [&path](QtRainSettings &changed) { changed.background = path; });
     });
 
-    QPushButton *restoreDefaults = compact(new QPushButton(QStringLiteral("Restore defaults"), this));
+    QPushButton *restoreDefaults = new QPushButton(QStringLiteral("Restore defaults"), this);
     restoreDefaults->setObjectName(QStringLiteral("restoreDefaultsButton"));
+    restoreDefaults->setSizePolicy(QSizePolicy::Fixed, restoreDefaults->sizePolicy().verticalPolicy());
     connect(restoreDefaults, &QAbstractButton::clicked, this,
             [preview, headColor, tailColor, speed, speedValue, frameRate, background] {
                 const QtRainSettings defaults;
@@ -208,6 +219,7 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     buttonBox->addButton(about, QDialogButtonBox::ActionRole);
     connect(about, &QAbstractButton::clicked, this, &QtDialogSetting::showAbout);
 
+
     QPushButton *close = buttonBox->addButton(QDialogButtonBox::Close);
     close->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton));
     connect(close, &QAbstractButton::clicked, this, &QWidget::close);
@@ -217,8 +229,7 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     layout->addRow(sorvex);
     layout->addRow(separator);
     layout->addRow(manualClose);
-    layout->addRow(QStringLiteral("Head colour:"), headColor);
-    layout->addRow(QStringLiteral("Tail colour:"), tailColor);
+    layout->addRow(QStringLiteral("Colours:"), colorRow);
     layout->addRow(QStringLiteral("Speed:"), speedRow);
     layout->addRow(QStringLiteral("Frame rate:"), frameRate);
     layout->addRow(QStringLiteral("Background:"), background);

@@ -115,7 +115,7 @@ void tst_QtDialogSettingPicture::init()
     qtApp()->setManualClose(false);
 }
 
-// Under the check box, a labelled row for each of the picture's settings
+// Under the check box, a labelled row for each of the picture's settings,
 // and the way back to the defaults, each found by its name.
 void tst_QtDialogSettingPicture::pictureRows()
 {
@@ -148,7 +148,7 @@ void tst_QtDialogSettingPicture::pictureRows()
     const struct {
         QWidget *widget;
         QString label;
-    } rows[] = { { headColor, "Head colour:" }, { tailColor, "Tail colour:" }, { speed->parentWidget(), "Speed:" },
+    } rows[] = { { headColor->parentWidget(), "Colours:" }, { speed->parentWidget(), "Speed:" },
                  { frameRate, "Frame rate:" }, { background, "Background:" }, { restore, QString() } };
     for (const auto &row : rows) {
         const int at = rowOf(row.widget);
@@ -161,6 +161,10 @@ void tst_QtDialogSettingPicture::pictureRows()
     QCOMPARE(tuneRow, previous + 1);
 
     QCOMPARE(restore->text(), QStringLiteral("Restore defaults"));
+    // The two colours share a row, head first.
+    QCOMPARE(tailColor->parentWidget(), headColor->parentWidget());
+    const QLayout *colors = headColor->parentWidget()->layout();
+    QVERIFY(colors->indexOf(headColor) < colors->indexOf(tailColor));
     QCOMPARE(speed->orientation(), Qt::Horizontal);
     QCOMPARE(speed->value(), 4);
     QCOMPARE(speedValue->text(), QStringLiteral("1.00\u00d7"));
@@ -351,7 +355,7 @@ void tst_QtDialogSettingPicture::restoreDefaults()
 }
 
 // However long the stored picture's path, the dialog fits a 1024x768
-// screen, title bar and frame included.
+// screen, title bar and frame included; the tests' own 640x480 too.
 void tst_QtDialogSettingPicture::fitsTheSmallestScreen()
 {
     storeRainSettings({ { QStringLiteral("Background"),
@@ -360,7 +364,7 @@ void tst_QtDialogSettingPicture::fitsTheSmallestScreen()
     QtDialogSetting dialog(nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY2(dialog.width() <= 1000 && dialog.height() <= 700,
+    QVERIFY2(dialog.width() <= 640 && dialog.height() <= 480,
              qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
     DialogChecks::fixedSize(dialog);
 }

@@ -1,3 +1,4 @@
+#include "app/QtApplication.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/SettingsDialogLayout.h"
 #include "tests/support/TestMain.h"
@@ -130,7 +131,9 @@ void tst_Signals::endsEveryMode()
     if (settings) {
         QFile file(store);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("[General]\nManualClose=false\n"));
+        QVERIFY2(file.readAll().startsWith("[General]\n"), "the store was saved whole");
+        QCOMPARE(QSettings(store, QSettings::IniFormat).value(QStringLiteral("ManualClose")).toString(),
+                 QStringLiteral("false"));
     } else {
         // Only the settings dialog writes the store.
         QVERIFY(!QFile::exists(store));
@@ -187,7 +190,8 @@ void tst_Signals::signalDuringASaveKeepsTheFileWhole()
     QCOMPARE(besides(), QStringList());
     const QSettings saved(store, QSettings::IniFormat);
     QCOMPARE(saved.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("true"));
-    QCOMPARE(saved.allKeys().size(), keys + 1);
+    // The other program's keys and every one of ours.
+    QCOMPARE(saved.allKeys().size(), keys + 1 + QtApplication::rainSettingsKeys().size());
 }
 
 KELVANE_TEST_MAIN(tst_Signals)
