@@ -1,4 +1,4 @@
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
@@ -29,7 +29,7 @@ Q_DECLARE_METATYPE(Seen)
 
 void tst_Dispatch::initTestCase()
 {
-    QVERIFY(QFileInfo(ProgramUnderTest::binary()).isExecutable());
+    QVERIFY(QFileInfo(TestProcess::binary()).isExecutable());
     m_client.reset(new XcbClient);
     QVERIFY(m_client->isConnected());
 }
@@ -63,7 +63,7 @@ void tst_Dispatch::argumentFormOpensItsMode()
 
     m_client->watchRootMaps();
     m_client->takeRootMaps();
-    ProgramUnderTest program;
+    TestProcess program;
     QVERIFY(program.start(arguments));
 
     if (seen == Seen::Nothing) {
