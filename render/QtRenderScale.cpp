@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr double budget = 1.0 / QtRenderScale::framesPerSecond;
 // A higher scale is taken only when its frames are predicted to fit this
 // share of the budget: the prediction (time grows with the pixels drawn)
 // overstates what a step up costs, as part of a frame's cost does not
@@ -51,6 +50,7 @@ double percentile(QVector<double> values, double share)
 
 QtRenderScale::QtRenderScale(QObject *parent)
     : QObject(parent)
+    , m_budget(1.0 / framesPerSecond)
     , m_pinned(0)
     , m_scale(ceiling)
     , m_probing(true)
@@ -58,6 +58,11 @@ QtRenderScale::QtRenderScale(QObject *parent)
     , m_tooSlow(2 * ceiling)
 {
     setObjectName(QStringLiteral("QtRenderScale"));
+}
+
+void QtRenderScale::setTargetFrameRate(double perSecond)
+{
+    m_budget = 1.0 / qMin(framesPerSecond, perSecond);
 }
 
 void QtRenderScale::pin(double scale)
@@ -127,7 +132,7 @@ void QtRenderScale::reconsider(double now)
     for (const Sample &sample : qAsConst(m_samples))
         seconds += sample.seconds;
     const double typical = percentile(seconds.mid(seconds.size() - qMin(framesDown, seconds.size())), 0.5);
-    if (typical > budget && m_scale > floor) {
+    if (typical > m_budget && m_scale > floor) {
         m_tooSlow = m_scale;
         change(now, qMin(levelFor(typical, roomToGrow), level(m_scale - step)));
         return;
@@ -148,7 +153,7 @@ double QtRenderScale::levelFor(double secondsAtCurrent, double room) const
 {
     if (secondsAtCurrent <= 0)
         return ceiling;
-    return level(m_scale * std::sqrt(room * budget / secondsAtCurrent));
+    return level(m_scale * std::sqrt(room * m_budget / secondsAtCurrent));
 }
 
 void QtRenderScale::change(double now, double scale)

@@ -26,6 +26,10 @@ public:
 
     explicit QtRenderScale(QObject *parent = nullptr);
 
+    // Frames a second the view asks for: below 24 each frame may take
+    // longer before the view draws less.
+    void setTargetFrameRate(double perSecond);
+
     // A scale kept whatever the frames take, held to floor..ceiling; 0
     // lets the frame times decide again.
     void pin(double scale);
@@ -56,6 +60,8 @@ private:
     double levelFor(double secondsAtCurrent, double room) const;
     void change(double now, double scale);
 
+    // Seconds a frame may take at full resolution.
+    double m_budget;
     double m_pinned;
     double m_scale;
     bool m_probing;

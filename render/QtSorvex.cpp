@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -142,7 +143,45 @@ void QtSorvex::showEvent(QShowEvent *event)
     }
     // One timer however often the view is shown again.
     if (m_animationTimer == 0 && !m_buildFailed)
-        m_animationTimer = startTimer(25);
+        startAnimation();
+}
+
+void QtSorvex::startAnimation()
+{
+    // Precise: a coarse timer may fire early, and a cap is a promise.
+    m_animationTimer = startTimer(chosenInterval(), Qt::PreciseTimer);
+}
+
+int QtSorvex::chosenInterval() const
+{
+    const QScreen *shownOn = screen();
+    return frameInterval(m_frame->settings().frameRate, shownOn ? shownOn->refreshRate() : 0.0);
+}
+
+int QtSorvex::frameInterval(int frameRate, double refreshRate)
+{
+    // Where the screen does not say its rate, the default rate.
+    const double perSecond = frameRate == QtRainSettings::displayRate
+            ? (refreshRate > 0.0 ? refreshRate : double(QtRainSettings::defaultFrameRate))
+            : double(frameRate);
+    return qMax(1, int(std::ceil(1000.0 / perSecond - 1e-9)));
+}
+
+void QtSorvex::setRainSettings(const QtRainSettings &settings)
+{
+    const bool rateChanged = settings.frameRate != m_frame->settings().frameRate;
+    m_frame->setSettings(settings);
+    m_scale->setTargetFrameRate(1000.0 / chosenInterval());
+    if (rateChanged && m_animationTimer != 0) {
+        stopAnimation();
+        startAnimation();
+    }
+    update();
+}
+
+QtRainSettings QtSorvex::rainSettings() const
+{
+    return m_frame->settings();
 }
 
 void QtSorvex::hideEvent(QHideEvent *event)

@@ -3,6 +3,8 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 
+#include "render/QtRainSettings.h"
+
 class QElapsedTimer;
 namespace platform {
 class WindowVisibility;
@@ -10,8 +12,10 @@ class WindowVisibility;
 class QtRainFrame;
 class QtRenderScale;
 
-// The rain view: a screen-filling square drawn about forty times a second with
-// the digital-rain fragment shader, fed the view size and the elapsed time.
+// The rain view: a screen-filling square drawn at the chosen frame rate (forty
+// times a second unless the user chose otherwise) with the digital-rain
+// fragment shader, fed the view size, the elapsed time and the user's colours,
+// speed and background picture.
 // Where the machine cannot draw its full size that often, it draws fewer
 // pixels and stretches them over the view (QtRenderScale decides).
 class QtSorvex : public QOpenGLWidget, public QOpenGLFunctions
@@ -26,6 +30,16 @@ public:
     // resolves a millisecond only for a few hours, so the time starts over
     // after a whole number of the camera's walks.
     static float shaderTime(qint64 elapsedMilliseconds);
+
+    // The colours, speed, frame rate and background picture; the next frame
+    // shows them.
+    void setRainSettings(const QtRainSettings &settings);
+    QtRainSettings rainSettings() const;
+
+    // Milliseconds between the frames a view asks for at frameRate frames a
+    // second (QtRainSettings::displayRate: refreshRate's, where the screen
+    // says it), rounded up so that the view never asks for more.
+    static int frameInterval(int frameRate, double refreshRate);
 
     // Whether a view can draw here at all: an OpenGL context can be made
     // and has shaders; when not, the log says why. The toolkit draws a
@@ -59,6 +73,10 @@ private:
     bool unseen() const;
     // No frame is asked for until the view is shown again.
     void stopAnimation();
+    // Asks for frames at the chosen rate.
+    void startAnimation();
+    // Milliseconds between frames at the chosen rate on the view's screen.
+    int chosenInterval() const;
 
     QElapsedTimer *m_clock;
     QtRainFrame *m_frame;
