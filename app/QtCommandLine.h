@@ -14,10 +14,22 @@ class QtCommandLine
 public:
     enum class Mode { FullScreen, Preview, Settings };
     Q_ENUM(Mode)
+    // What a user on a Unix system may ask every program: its usage or its
+    // version, as the only argument.
+    enum class Question { None, Usage, Version };
+    Q_ENUM(Question)
+
+    // The exit code when there is no display to draw on.
+    static constexpr int noDisplay = 2;
 
     // arguments as QCoreApplication::arguments() gives them, program path first.
     static Mode mode(const QStringList &arguments);
     // The host window of the preview: argument 2 as an unsigned 32-bit
     // decimal number, 0 when it is missing or does not convert.
     static platform::NativeWindow hostWindow(const QStringList &arguments);
+
+    // The question that arguments ask: --help or -h, --version.
+    static Question question(const QStringList &arguments);
+    // The text that --help prints, for a program named program.
+    static QString usage(const QString &program);
 };

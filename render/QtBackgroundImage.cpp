@@ -1,7 +1,10 @@
 #include "render/QtBackgroundImage.h"
 
+#include "platform/PlatformProgram.h"
+
 #include <QFileInfo>
 #include <QImageReader>
+#include <QStringList>
 
 namespace {
 
@@ -11,6 +14,34 @@ namespace {
 // refused rather than allowed to take the memory. 40 megapixels (160 MB
 // for the moment of the decode) passes every photo and an 8K screenshot.
 constexpr qint64 maximumDecodedPixels = 40 * 1000 * 1000;
+
+// What the image readers said while the last picture was read.
+QStringList readerMessages;
+
+void collectReaderMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    readerMessages.append(message);
+}
+
+// The image readers' own complaints (libpng's among them) belong in the
+// log line of a picture that cannot be read, not on the standard error.
+class ReaderMessages
+{
+public:
+    ReaderMessages()
+        : m_previous(qInstallMessageHandler(collectReaderMessage))
+    {
+        readerMessages.clear();
+    }
+    ~ReaderMessages() { qInstallMessageHandler(m_previous); }
+    ReaderMessages(const ReaderMessages &) = delete;
+    ReaderMessages &operator=(const ReaderMessages &) = delete;
+
+    static QString said() { return readerMessages.join(QStringLiteral("; ")); }
+
+private:
+    QtMessageHandler m_previous;
+};
 
 qint64 pixelCount(const QSize &size)
 {
@@ -45,8 +76,12 @@ QSize QtBackgroundImage::decodedSize(const QSize &partSize, const QSize &viewSiz
 
 QImage QtBackgroundImage::read(const QString &path, const QSize &viewSize, QString *failure)
 {
+    const platform::SilencedStandardError quiet;
+    const ReaderMessages messages;
     const auto refuse = [&](const QString &why) {
-        *failure = QStringLiteral("The background picture %1 %2; the rain is drawn over black.").arg(path, why);
+        const QString said = ReaderMessages::said();
+        *failure = QStringLiteral("The background picture %1 %2%3; the rain is drawn over black.")
+                           .arg(path, why, said.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(said));
         return QImage();
     };
     const QFileInfo file(path);

@@ -3,6 +3,8 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
 
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 
 // The rain view as a real window on the test's X screen (1920 x 1080 at a
@@ -22,6 +24,7 @@ private slots:
     void settingsReachTheNextFrame();
     void frameIntervalFollowsTheRate_data();
     void frameIntervalFollowsTheRate();
+    void showsTheFrameRateInTheLowerLeftCorner();
 };
 
 namespace {
@@ -230,6 +233,33 @@ void tst_QtSorvex::frameIntervalFollowsTheRate()
     QFETCH(double, refreshRate);
     QFETCH(int, interval);
     QCOMPARE(QtSorvex::frameInterval(frameRate, refreshRate), interval);
+}
+
+void tst_QtSorvex::showsTheFrameRateInTheLowerLeftCorner()
+{
+    RecordingSorvex view;
+    QtRainSettings settings;
+    settings.frameRate = 20;
+    view.setRainSettings(settings);
+    view.setShowFrameRate(true);
+    QVERIFY(view.showsFrameRate());
+    view.resize(160, 90);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QLabel *label = view.findChild<QLabel *>(QStringLiteral("frameRateLabel"));
+    QVERIFY(label);
+    const QRegularExpression counted(QStringLiteral("^(\\d+\\.\\d\\d) fps$"));
+    QTRY_VERIFY_WITH_TIMEOUT(counted.match(label->text()).hasMatch(), TimeLimit::start());
+    // At most the rate asked for, and the frame the window system asks for
+    // when the window first shows (the default rate would give 40).
+    QVERIFY2(counted.match(label->text()).captured(1).toDouble() <= 21.5, qPrintable(label->text()));
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->geometry().bottomLeft(), QPoint(0, 89));
+    view.resize(200, 120);
+    QTRY_COMPARE(label->geometry().bottomLeft(), QPoint(0, 119));
+
+    view.setShowFrameRate(false);
+    QVERIFY(!view.findChild<QLabel *>(QStringLiteral("frameRateLabel")));
 }
 
 // A known logical resolution for the size hints; frames at full size.
