@@ -29,6 +29,19 @@ platform::NativeWindow QtCommandLine::hostWindow(const QStringList &arguments)
     return static_cast<platform::NativeWindow>(arguments.at(2).toUInt(nullptr, 10));
 }
 
+QVariantMap QtCommandLine::previewSettings(const QStringList &arguments)
+{
+    QVariantMap settings;
+    if (mode(arguments) != Mode::Preview)
+        return settings;
+    for (int i = 3; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        const int equals = argument.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            settings.insert(argument.left(equals), argument.mid(equals + 1));
+    }
+    return settings;
+}
 
 QtCommandLine::Question QtCommandLine::question(const QStringList &arguments)
 {

@@ -12,6 +12,8 @@ class tst_QtCommandLine : public QObject
 private slots:
     void mode_data();
     void mode();
+    void previewSettings_data();
+    void previewSettings();
     void question_data();
     void question();
 };
@@ -74,6 +76,28 @@ void tst_QtCommandLine::mode()
     QCOMPARE(QtCommandLine::mode(arguments), mode);
     if (mode == Mode::Preview)
         QCOMPARE(quint64(QtCommandLine::hostWindow(arguments)), host);
+}
+
+void tst_QtCommandLine::previewSettings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QVariantMap>("settings");
+
+    QTest::newRow("the host's /p: none") << QStringList{ "/p", "4711" } << QVariantMap();
+    QTest::newRow("the adapter's")
+        << QStringList{ "/p", "4711", "TailColor=#ff0000", "Speed=2", "Background=/a=b.png", "ShowFrameRate=true" }
+        << QVariantMap{ { "TailColor", "#ff0000" }, { "Speed", "2" }, { "Background", "/a=b.png" },
+                        { "ShowFrameRate", "true" } };
+    QTest::newRow("empty value") << QStringList{ "/p", "4711", "Background=" } << QVariantMap{ { "Background", "" } };
+    QTest::newRow("no key, no equals sign") << QStringList{ "/p", "4711", "=x", "junk" } << QVariantMap();
+    QTest::newRow("not the preview") << QStringList{ "/s", "Speed=2" } << QVariantMap();
+}
+
+void tst_QtCommandLine::previewSettings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QVariantMap, settings);
+    QCOMPARE(QtCommandLine::previewSettings(QStringList{ QStringLiteral("kelvane") } + arguments), settings);
 }
 
 void tst_QtCommandLine::question_data()

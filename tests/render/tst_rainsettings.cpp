@@ -1,5 +1,6 @@
 #include "render/QtFrameRenderer.h"
 #include "render/QtRainSettings.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@ private slots:
     void eachColourChangesTheFrame_data();
     void eachColourChangesTheFrame();
     void backgroundShowsDimmedWhereTheRainLeavesThePixel();
+    void changedBackgroundIsReadAgain();
     void unusableBackgroundGivesBlackAndOneLogLine_data();
     void unusableBackgroundGivesBlackAndOneLogLine();
 
@@ -49,29 +51,6 @@ bool sameFloats(const QVector<QVector4D> &a, const QVector<QVector4D> &b)
 
 QVector3D red(1.0f, 0.0f, 0.0f);
 
-// The 8-byte signature, one chunk and no end: a PNG whose header claims
-// width x height pixels and whose data never come.
-QByteArray pngHeaderOnly(quint32 width, quint32 height)
-{
-    QByteArray chunk("IHDR");
-    for (const quint32 value : { width, height })
-        for (int shift = 24; shift >= 0; shift -= 8)
-            chunk.append(char((value >> shift) & 0xff));
-    chunk.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, no interlace
-    quint32 crc = 0xffffffffu;
-    for (const char byte : qAsConst(chunk)) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    crc ^= 0xffffffffu;
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    png.append("\x00\x00\x00\x0d", 4);
-    png.append(chunk);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        png.append(char((crc >> shift) & 0xff));
-    return png;
-}
 
 } // namespace
 
@@ -215,6 +194,36 @@ void tst_RainSettings::backgroundShowsDimmedWhereTheRainLeavesThePixel()
         }
     }
     QVERIFY2(uncovered > 100 && covered > 10, qPrintable(QStringLiteral("%1 %2").arg(uncovered).arg(covered)));
+}
+
+// One renderer, as one view: a new path is read at the next frame, and no
+// path gives black again.
+void tst_RainSettings::changedBackgroundIsReadAgain()
+{
+    QImage picture(32, 18, QImage::Format_RGB32);
+    const QString red = m_directory.filePath(QStringLiteral("red.png"));
+    const QString blue = m_directory.filePath(QStringLiteral("blue.png"));
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(red));
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(blue));
+
+    // A pixel that no rain covers.
+    const QVector<QVector4D> black = frame(QtRainSettings(), frameTime);
+    const int uncovered = black.indexOf(QVector4D(0, 0, 0, 1));
+    QVERIFY(uncovered >= 0);
+    const QPoint at(uncovered % frameSize.width(), uncovered / frameSize.width());
+
+    QtFrameRenderer renderer;
+    const auto pixelWith = [&](const QString &background) {
+        QtRainSettings settings;
+        settings.background = background;
+        renderer.setRainSettings(settings);
+        return renderer.render(frameSize, frameTime) ? renderer.pixel(at.x(), at.y()) : QVector4D(-1, -1, -1, -1);
+    };
+    QCOMPARE(pixelWith(red), QVector4D(backgroundDim, 0, 0, 1));
+    QCOMPARE(pixelWith(blue), QVector4D(0, 0, backgroundDim, 1));
+    QCOMPARE(pixelWith(QString()), QVector4D(0, 0, 0, 1));
 }
 
 void tst_RainSettings::unusableBackgroundGivesBlackAndOneLogLine_data()
