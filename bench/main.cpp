@@ -97,7 +97,7 @@ bool parseOptions(const QCoreApplication &application, Options *options)
                                                     "by '+' (an Xephyr on the current display); the last single "
                                                     "screen also for the settings dialog."),
                                      QStringLiteral("WxH[+WxH],..."),
-                                     QStringLiteral("640x360,1280x720,1920x1080,1280x720+1280x720"));
+                                     QStringLiteral("640x360,1280x720,1920x1080,640x360+640x360,1280x720+1280x720"));
     const QCommandLineOption interval(QStringLiteral("interval"),
                                       QStringLiteral("Seconds of frames counted per program run (10)."),
                                       QStringLiteral("S"), QStringLiteral("10"));

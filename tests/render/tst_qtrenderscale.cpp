@@ -1,16 +1,8 @@
 #include "render/QtRenderScale.h"
+#include "tests/support/StandardErrorCapture.h"
 #include "tests/support/TestMain.h"
 
 #include <QRandomGenerator>
-#include <QTemporaryFile>
-
-#include <cstdio>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 // The scale a view draws at, chosen from frame times alone: fed the times
 // of a simulated machine, frame by frame as a view would, it must keep to a
@@ -123,40 +115,6 @@ QString course(const QVector<Frame> &frames)
         steps += QStringLiteral("%1 from %2 s").arg(frame.scale, 0, 'f', 4).arg(frame.start, 0, 'f', 2);
     return steps.join(QStringLiteral(", "));
 }
-
-// What this process writes to its standard error from construction to
-// finish, there instead of on the test's own.
-class StandardErrorCapture
-{
-public:
-    StandardErrorCapture()
-    {
-        std::fflush(stderr);
-        m_saved = dup(2);
-        if (m_file.open() && m_saved >= 0)
-            m_capturing = dup2(m_file.handle(), 2) >= 0;
-    }
-    ~StandardErrorCapture() { finish(); }
-
-    bool isCapturing() const { return m_capturing; }
-
-    QByteArray finish()
-    {
-        if (!m_capturing)
-            return QByteArray();
-        std::fflush(stderr);
-        dup2(m_saved, 2);
-        close(m_saved);
-        m_capturing = false;
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-    bool m_capturing = false;
-};
 
 } // namespace
 
