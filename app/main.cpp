@@ -2,6 +2,7 @@
 #include "app/QtCommandLine.h"
 #include "dialogs/QtDialogSetting.h"
 #include "platform/PlatformShutdown.h"
+#include "render/QtSorvex.h"
 #include "saver/MainWindow.h"
 #include "saver/Preview.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     QStringList arguments = QCoreApplication::arguments();
 
     QVector<QSharedPointer<MainWindow>> mainWindows;
+    std::unique_ptr<platform::FocusLoss> focusLoss;
     std::unique_ptr<Preview> preview;
     std::unique_ptr<QtDialogSetting> dialogSetting;
 
@@ -25,12 +27,16 @@ int main(int argc, char *argv[])
     // and nothing the user does could end the saver.
     if (mode != QtCommandLine::Mode::Settings && QGuiApplication::screens().isEmpty())
         return 0;
+    // Decided before any rain view is made: one made where OpenGL cannot
+    // draw the picture could crash the toolkit. The windows are black then,
+    // and the log says why.
     switch (mode) {
     case QtCommandLine::Mode::FullScreen:
-        mainWindows = MainWindow::coverScreens();
+        mainWindows = MainWindow::coverScreens(QtSorvex::canDraw());
+        focusLoss = MainWindow::endOnFocusLoss(mainWindows);
         break;
     case QtCommandLine::Mode::Preview:
-        preview.reset(new Preview(QtCommandLine::hostWindow(arguments), nullptr));
+        preview.reset(new Preview(QtCommandLine::hostWindow(arguments), nullptr, QtSorvex::canDraw()));
         preview->show();
         break;
     case QtCommandLine::Mode::Settings:
@@ -43,6 +49,7 @@ int main(int argc, char *argv[])
 
     // The settings dialog stores the flag when it goes, so it must go while
     // the application object still exists.
+    focusLoss.reset();
     mainWindows.clear();
     dialogSetting.reset();
     preview.reset();

@@ -7,8 +7,8 @@ namespace {
 constexpr int hostCheckInterval = 1000;
 }
 
-Preview::Preview(platform::NativeWindow host, QWidget *parent)
-    : QtSorvex(parent, Qt::SubWindow | Qt::FramelessWindowHint)
+Preview::Preview(platform::NativeWindow host, QWidget *parent, bool withPicture)
+    : QtSaverWindow(parent, Qt::SubWindow | Qt::FramelessWindowHint, withPicture)
     , m_host(nullptr)
     , m_embedded(false)
     , m_hostCheckTimer(nullptr)
@@ -47,7 +47,7 @@ Preview::~Preview()
 
 void Preview::showEvent(QShowEvent *event)
 {
-    QtSorvex::showEvent(event);
+    QtSaverWindow::showEvent(event);
     if (!m_embedded) {
         closeSoon();
         return;
