@@ -27,16 +27,17 @@ int main(int argc, char *argv[])
     // and nothing the user does could end the saver.
     if (mode != QtCommandLine::Mode::Settings && QGuiApplication::screens().isEmpty())
         return 0;
-    // Decided before any rain view is made: one made where OpenGL cannot
-    // draw the picture could crash the toolkit. The windows are black then,
-    // and the log says why.
+    // Whether OpenGL can draw the picture is decided before any rain view
+    // is made (the preview decides once it has its host): a view made where
+    // it cannot could crash the toolkit. The windows are black then, and the
+    // log says why.
     switch (mode) {
     case QtCommandLine::Mode::FullScreen:
         mainWindows = MainWindow::coverScreens(QtSorvex::canDraw());
         focusLoss = MainWindow::endOnFocusLoss(mainWindows);
         break;
     case QtCommandLine::Mode::Preview:
-        preview.reset(new Preview(QtCommandLine::hostWindow(arguments), nullptr, QtSorvex::canDraw()));
+        preview.reset(new Preview(QtCommandLine::hostWindow(arguments), nullptr));
         preview->show();
         break;
     case QtCommandLine::Mode::Settings:

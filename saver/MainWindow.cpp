@@ -31,12 +31,14 @@ bool closeRequestForUs(const QKeyEvent *event)
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent, bool withPicture)
-    : QtSaverWindow(parent, Qt::WindowStaysOnTopHint, withPicture)
+    : QtSaverWindow(parent, Qt::WindowStaysOnTopHint)
     , m_mouseMoveCount(0)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setCursor(QCursor(Qt::BlankCursor));
     setMouseTracking(true);
+    if (withPicture)
+        showPicture();
 }
 
 QVector<QSharedPointer<MainWindow>> MainWindow::coverScreens(bool withPicture)

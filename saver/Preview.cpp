@@ -1,5 +1,7 @@
 #include "saver/Preview.h"
 
+#include "render/QtSorvex.h"
+
 #include <QScreen>
 #include <QTimer>
 
@@ -7,8 +9,8 @@ namespace {
 constexpr int hostCheckInterval = 1000;
 }
 
-Preview::Preview(platform::NativeWindow host, QWidget *parent, bool withPicture)
-    : QtSaverWindow(parent, Qt::SubWindow | Qt::FramelessWindowHint, withPicture)
+Preview::Preview(platform::NativeWindow host, QWidget *parent)
+    : QtSaverWindow(parent, Qt::SubWindow | Qt::FramelessWindowHint)
     , m_host(nullptr)
     , m_embedded(false)
     , m_hostCheckTimer(nullptr)
@@ -52,6 +54,10 @@ void Preview::showEvent(QShowEvent *event)
         closeSoon();
         return;
     }
+    // Decided only now: a host already gone ends the preview without the
+    // time that finding out about OpenGL takes.
+    if (!view() && QtSorvex::canDraw())
+        showPicture();
     // Where the window system tells, the preview ends right away instead
     // of drawing into the vanished host until the next check.
     m_host->whenDestroyed([this] { closeSoon(); });

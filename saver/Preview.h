@@ -13,7 +13,7 @@ class Preview : public QtSaverWindow
     Q_OBJECT
 
 public:
-    Preview(platform::NativeWindow host, QWidget *parent, bool withPicture = true);
+    Preview(platform::NativeWindow host, QWidget *parent);
     ~Preview() override;
 
 protected:

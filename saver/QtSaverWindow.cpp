@@ -6,7 +6,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 
-QtSaverWindow::QtSaverWindow(QWidget *parent, Qt::WindowFlags flags, bool withPicture)
+QtSaverWindow::QtSaverWindow(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
     , m_view(nullptr)
 {
@@ -15,15 +15,22 @@ QtSaverWindow::QtSaverWindow(QWidget *parent, Qt::WindowFlags flags, bool withPi
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
-    // No layout: one would hold the window to the view's minimum size, and
-    // a preview's host may be smaller than that.
-    if (withPicture)
-        m_view = new QtSorvex(this, Qt::WindowFlags());
 }
 
 QtSaverWindow::~QtSaverWindow()
 {
     delete m_view;
+}
+
+void QtSaverWindow::showPicture()
+{
+    if (m_view)
+        return;
+    // No layout: one would hold the window to the view's minimum size, and
+    // a preview's host may be smaller than that.
+    m_view = new QtSorvex(this, Qt::WindowFlags());
+    m_view->setGeometry(rect());
+    m_view->show();
 }
 
 QtSorvex *QtSaverWindow::view() const

@@ -14,9 +14,13 @@ class QtSaverWindow : public QWidget
     Q_OBJECT
 
 public:
-    QtSaverWindow(QWidget *parent, Qt::WindowFlags flags, bool withPicture);
+    // Black until showPicture.
+    QtSaverWindow(QWidget *parent, Qt::WindowFlags flags);
     ~QtSaverWindow() override;
 
+    // Puts the rain view in, covering the window; only once OpenGL is known
+    // to draw the picture (QtSorvex::canDraw).
+    void showPicture();
     // The rain view, or null in a black window.
     QtSorvex *view() const;
 
