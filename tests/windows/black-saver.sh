@@ -19,7 +19,8 @@ fail() { echo "$*"; exit 1; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-black.XXXXXX")
 trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
 
-extensions="-GL_ARB_shader_objects -GL_ARB_vertex_shader -GL_ARB_fragment_shader -GL_ARB_shading_language_100"
+# The shader objects stay: Mesa cannot take them away.
+extensions="-GL_ARB_vertex_shader -GL_ARB_fragment_shader"
 case $row in
     no-glx) expected='^No OpenGL context could be made\.$' ;;
     gl1.4-shaders) export MESA_GL_VERSION_OVERRIDE=1.4 ;;
