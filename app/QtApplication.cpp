@@ -3,6 +3,7 @@
 #include "platform/PlatformProgram.h"
 #include "platform/PlatformSettings.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -12,6 +13,7 @@ const QString manualCloseKey = QStringLiteral("ManualClose");
 QtApplication::QtApplication(int &argc, char **argv)
     : QApplication(argc, argv)
     , m_manualClose(false)
+    , m_toldUnsaved(false)
 {
     // Qt keeps every dot of the file name on Unix and takes the short 8.3
     // form on Windows when the program was started by it; the name comes
@@ -39,7 +41,23 @@ void QtApplication::setManualClose(bool manualClose)
 
 void QtApplication::saveSettings()
 {
-    platform::writeFlag(m_settingsLocation, manualCloseKey, m_manualClose);
+    // A store that takes nothing (a file the toolkit cannot read back, no
+    // file in the file's place, a full disk) would lose the flag without a
+    // word.
+    if (platform::writeFlag(m_settingsLocation, manualCloseKey, m_manualClose) || m_toldUnsaved)
+        return;
+    m_toldUnsaved = true;
+    appendToLog(QStringLiteral("The setting %1 could not be saved in %2: it is no settings file that can be "
+                               "written whole.")
+                    .arg(manualCloseKey, m_settingsLocation));
+}
+
+void QtApplication::appendToLog(const QString &line)
+{
+    platform::prepareLogDirectory(m_logFilePath);
+    QFile log(m_logFilePath);
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write((line + QLatin1Char('\n')).toUtf8());
 }
 
 void QtApplication::loadSettings()

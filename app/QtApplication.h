@@ -14,6 +14,8 @@ public:
 
     bool manualClose() const;
     void setManualClose(bool manualClose);
+    // Stores the flag; where the store does not take it, the log says so
+    // once.
     void saveSettings();
     void loadSettings();
     QString logFilePath() const;
@@ -22,9 +24,13 @@ public:
     static QString applicationNameFor(const QString &executableName);
 
 private:
+    // Adds a line to the log, after whatever it holds.
+    void appendToLog(const QString &line);
+
     QString m_logFilePath;
     QString m_settingsLocation;
     bool m_manualClose;
+    bool m_toldUnsaved;
 };
 
 // The one application object, as the program's own type.

@@ -29,3 +29,50 @@ platform::NativeWindow QtCommandLine::hostWindow(const QStringList &arguments)
     return static_cast<platform::NativeWindow>(arguments.at(2).toUInt(nullptr, 10));
 }
 
+QVariantMap QtCommandLine::previewSettings(const QStringList &arguments)
+{
+    QVariantMap settings;
+    if (mode(arguments) != Mode::Preview)
+        return settings;
+    for (int i = 3; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        const int equals = argument.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            settings.insert(argument.left(equals), argument.mid(equals + 1));
+    }
+    return settings;
+}
+
+QtCommandLine::Question QtCommandLine::question(const QStringList &arguments)
+{
+    if (arguments.size() != 2)
+        return Question::None;
+    const QString &argument = arguments.at(1);
+    if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+        return Question::Usage;
+    if (argument == QLatin1String("--version"))
+        return Question::Version;
+    return Question::None;
+}
+
+QString QtCommandLine::usage(const QString &program)
+{
+    return QStringLiteral("Usage: %1 [/s | /p WINDOW | /c]\n"
+                          "A digital-rain screensaver.\n"
+                          "\n"
+                          "  /s           the saver, full-screen on every screen, until a key, a click or\n"
+                          "               a sustained move of the mouse\n"
+                          "  /p WINDOW    draws inside the X window WINDOW (a decimal id) until it goes\n"
+                          "  /c, none     the settings dialog\n"
+                          "  -h, --help   prints this text\n"
+                          "  --version    prints the version\n"
+                          "\n"
+                          "Only the second character of the first argument counts, in either case:\n"
+                          "-s and /saver are /s.\n"
+                          "\n"
+                          "Environment: KELVANE_RENDER_SCALE (0.33 to 1) pins the share of each axis\n"
+                          "drawn; KELVANE_FRAME_LOG writes a line for every frame shown to stderr.\n"
+                          "Exit status: 0; %2 when there is no display to draw on.\n")
+        .arg(program)
+        .arg(noDisplay);
+}

@@ -1,18 +1,69 @@
 #include "app/QtHackCommandLine.h"
 
+#include "render/QtRainSettings.h"
+
+#include <QColor>
+#include <QtMath>
+
+#include <algorithm>
+
 namespace {
 
 using Result = QtHackCommandLine::Result;
 using Target = QtHackCommandLine::Target;
 
 // Options every hack is given by daemons and launchers, which mean nothing
-// here: the picture has no frame counter, colour map or visual to choose.
-const QStringList ignoredFlags = { "fps", "no-fps", "install", "noinstall", "mono", "pair" };
-const QStringList ignoredOptionsWithValue = { "visual", "delay" };
+// here: the picture has no colour map or visual to choose.
+const QStringList ignoredFlags = { "install", "noinstall", "mono", "pair" };
+const QStringList ignoredOptionsWithValue = { "visual" };
+// The picture's options, each with a value.
+const QStringList pictureOptions = { "head-color", "tail-color", "speed", "delay", "background" };
 
 Result error(const QString &message)
 {
-    return { Target::Error, 0, message };
+    return { Target::Error, 0, message, {} };
+}
+
+QString speedText(double speed)
+{
+    return QString::number(speed, 'g', 6);
+}
+
+// The setting an option's value gives, as "Key=value"; empty and a line in
+// problem for a value the option does not take.
+QString pictureSetting(const QString &name, const QString &value, QString *problem)
+{
+    if (name == QLatin1String("head-color") || name == QLatin1String("tail-color")) {
+        const QColor color(value);
+        if (!color.isValid() || value.trimmed() != value) {
+            *problem = QStringLiteral("--%1 needs a colour such as #ff0000, not '%2'").arg(name, value);
+            return QString();
+        }
+        const QString key = name == QLatin1String("head-color") ? QStringLiteral("HeadColor") : QStringLiteral("TailColor");
+        return key + QLatin1Char('=') + color.name(QColor::HexRgb);
+    }
+    if (name == QLatin1String("speed")) {
+        bool ok = false;
+        const double speed = value.toDouble(&ok);
+        if (!ok || !(speed >= QtRainSettings::minimumSpeed && speed <= QtRainSettings::maximumSpeed)) {
+            *problem = QStringLiteral("--speed needs a number from %1 to %2, not '%3'")
+                               .arg(speedText(QtRainSettings::minimumSpeed), speedText(QtRainSettings::maximumSpeed), value);
+            return QString();
+        }
+        return QStringLiteral("Speed=") + speedText(speed);
+    }
+    if (name == QLatin1String("delay")) {
+        bool ok = false;
+        const qint64 microseconds = value.toLongLong(&ok);
+        if (!ok || microseconds < 0) {
+            *problem = QStringLiteral("--delay needs microseconds between frames, 0 or more, not '%1'").arg(value);
+            return QString();
+        }
+        const int rate = QtHackCommandLine::frameRateForDelay(microseconds);
+        return QStringLiteral("FrameRate=")
+                + (rate == QtRainSettings::displayRate ? QStringLiteral("display") : QString::number(rate));
+    }
+    return QStringLiteral("Background=") + value;
 }
 
 Result windowFrom(const QString &text, const QString &origin)
@@ -20,7 +71,7 @@ Result windowFrom(const QString &text, const QString &origin)
     quint32 window = 0;
     if (!QtHackCommandLine::parseWindowId(text, &window))
         return error(QStringLiteral("invalid window id '%1' in %2").arg(text, origin));
-    return { Target::Window, window, QString() };
+    return { Target::Window, window, QString(), {} };
 }
 
 // "-name", "--name" and "--name=value" all name the same option.
@@ -36,6 +87,14 @@ QString optionName(const QString &argument, QString *inlineValue)
 }
 
 } // namespace
+
+int QtHackCommandLine::frameRateForDelay(qint64 microseconds)
+{
+    if (microseconds <= 0)
+        return QtRainSettings::displayRate;
+    const double perSecond = 1e6 / double(microseconds);
+    return qBound(QtRainSettings::minimumFrameRate, qRound(perSecond), QtRainSettings::maximumFrameRate);
+}
 
 bool QtHackCommandLine::parseWindowId(const QString &text, quint32 *window)
 {
@@ -65,6 +124,8 @@ QtHackCommandLine::Result QtHackCommandLine::parse(const QStringList &arguments,
     bool root = false;
     QString windowText;
     bool windowGiven = false;
+    QStringList picture;
+    bool showFrameRate = false;
 
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
@@ -74,7 +135,7 @@ QtHackCommandLine::Result QtHackCommandLine::parse(const QStringList &arguments,
         const bool hasInlineValue = argument.contains(QLatin1Char('='));
         const QString name = optionName(argument, &value);
         if ((name == QLatin1String("help") || name == QLatin1String("h")) && !hasInlineValue) {
-            return { Target::Help, 0, QString() };
+            return { Target::Help, 0, QString(), {} };
         } else if (name == QLatin1String("root") && !hasInlineValue) {
             root = true;
         } else if (name == QLatin1String("window-id")) {
@@ -85,6 +146,24 @@ QtHackCommandLine::Result QtHackCommandLine::parse(const QStringList &arguments,
             }
             windowText = value;
             windowGiven = true;
+        } else if (pictureOptions.contains(name)) {
+            if (!hasInlineValue) {
+                if (i + 1 >= arguments.size())
+                    return error(QStringLiteral("%1 needs a value").arg(argument));
+                value = arguments.at(++i);
+            }
+            QString problem;
+            const QString setting = pictureSetting(name, value, &problem);
+            if (setting.isEmpty())
+                return error(problem);
+            // The last of an option given twice counts, as daemons expect.
+            const QString key = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+            picture.erase(std::remove_if(picture.begin(), picture.end(),
+                                         [&key](const QString &given) { return given.startsWith(key); }),
+                          picture.end());
+            picture << setting;
+        } else if ((name == QLatin1String("fps") || name == QLatin1String("no-fps")) && !hasInlineValue) {
+            showFrameRate = name == QLatin1String("fps");
         } else if (ignoredFlags.contains(name) && !hasInlineValue) {
             continue;
         } else if (ignoredOptionsWithValue.contains(name)) {
@@ -95,15 +174,22 @@ QtHackCommandLine::Result QtHackCommandLine::parse(const QStringList &arguments,
         }
     }
 
+    if (showFrameRate)
+        picture << QStringLiteral("ShowFrameRate=true");
+    Result result;
     if (windowGiven)
-        return windowFrom(windowText, QStringLiteral("--window-id"));
+        result = windowFrom(windowText, QStringLiteral("--window-id"));
     // Daemons name their window in the environment and pass -root.
-    if (!environmentWindow.isNull())
-        return windowFrom(environmentWindow, QStringLiteral("XSCREENSAVER_WINDOW"));
-    if (root)
-        return { Target::Root, 0, QString() };
-    return error(QStringLiteral("no window to draw into: give --window-id ID or --root, "
-                                "or set XSCREENSAVER_WINDOW"));
+    else if (!environmentWindow.isNull())
+        result = windowFrom(environmentWindow, QStringLiteral("XSCREENSAVER_WINDOW"));
+    else if (root)
+        result = { Target::Root, 0, QString(), {} };
+    else
+        return error(QStringLiteral("no window to draw into: give --window-id ID or --root, "
+                                    "or set XSCREENSAVER_WINDOW"));
+    if (result.target != Target::Error)
+        result.picture = picture;
+    return result;
 }
 
 QString QtHackCommandLine::usage(const QString &settingsLocation, const QString &logLocation)
@@ -114,22 +200,35 @@ QString QtHackCommandLine::usage(const QString &settingsLocation, const QString 
     for (const QString &option : ignoredOptionsWithValue)
         ignored << QStringLiteral("-%1 VALUE").arg(option);
     return QStringLiteral(
-               "Usage: kelvane-hack [--root] [--window-id ID]\n"
+               "Usage: kelvane-hack [--root] [--window-id ID] [picture options]\n"
                "\n"
                "Draws Kelvane's digital rain into the window of an X11 screensaver daemon\n"
                "and ends when that window is destroyed or on SIGTERM.\n"
                "\n"
-               "  --root          draw into the window that XSCREENSAVER_WINDOW names, or\n"
-               "                  on the desktop below every other window when it is not set\n"
-               "  --window-id ID  draw into the window ID, decimal or 0x hexadecimal\n"
-               "  --help          print this text and exit\n"
+               "  --root               draw into the window that XSCREENSAVER_WINDOW names, or\n"
+               "                       on the desktop below every other window without it\n"
+               "  --window-id ID       draw into the window ID, decimal or 0x hexadecimal\n"
+               "  --help               print this text and exit\n"
                "\n"
-               "Options may start with - or --. Accepted and ignored, as daemons pass them:\n"
-               "  %1\n"
+               "The picture (each as Kelvane draws it when not given):\n"
+               "  --head-color COLOR   the glyph heading each strip, as #rrggbb (pale green)\n"
+               "  --tail-color COLOR   the rest of each strip, as #rrggbb (green)\n"
+               "  --speed FACTOR       how fast everything moves, %1 to %2 (1)\n"
+               "  --delay MICROSECONDS between frames: 0 is one frame a refresh of the display,\n"
+               "                       others give %3 to %4 frames a second (25000: 40)\n"
+               "  --fps, --no-fps      draw the frames a second in a corner, or not (not)\n"
+               "  --background FILE    an image drawn dimmed behind the rain (none: black)\n"
                "\n"
-               "No setting applies here. The one setting of kelvane, manual close, is for\n"
-               "its own full-screen saver only; the daemon decides when this one ends.\n"
-               "kelvane keeps it in %2\n"
-               "Log of a shader that could not be built: %3\n")
+               "Options may start with - or --, and take their value after a blank or an =.\n"
+               "Accepted and ignored, as daemons pass them:\n"
+               "  %5\n"
+               "\n"
+               "The settings kelvane keeps in %6\n"
+               "do not apply here: the daemon passes its own. Manual close is for kelvane's\n"
+               "own full-screen saver only; the daemon decides when this one ends.\n"
+               "Log of a picture that could not be drawn: %7\n")
+        .arg(speedText(QtRainSettings::minimumSpeed), speedText(QtRainSettings::maximumSpeed))
+        .arg(QtRainSettings::minimumFrameRate)
+        .arg(QtRainSettings::maximumFrameRate)
         .arg(ignored.join(QStringLiteral(", ")), settingsLocation, logLocation);
 }

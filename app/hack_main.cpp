@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -75,10 +76,15 @@ int main(int argc, char *argv[])
     // The daemon's signals then reach the program that draws.
     const QByteArray program = kelvaneProgram();
     const QByteArray handle = QByteArray::number(quint64(window));
-    char preview[] = "/p";
-    char *const programArguments[] = { const_cast<char *>(program.constData()), preview,
-                                       const_cast<char *>(handle.constData()), nullptr };
-    ::execvp(program.constData(), programArguments);
+    // The picture's settings follow the window, as "Key=value".
+    QByteArrayList texts = { program, QByteArrayLiteral("/p"), handle };
+    for (const QString &setting : result.picture)
+        texts << QFile::encodeName(setting);
+    std::vector<char *> programArguments;
+    for (QByteArray &text : texts)
+        programArguments.push_back(text.data());
+    programArguments.push_back(nullptr);
+    ::execvp(program.constData(), programArguments.data());
     std::fprintf(stderr, "kelvane-hack: cannot start %s: %s\n", program.constData(), std::strerror(errno));
     return 1;
 }

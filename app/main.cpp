@@ -1,18 +1,68 @@
 #include "app/QtApplication.h"
 #include "app/QtCommandLine.h"
 #include "dialogs/QtDialogSetting.h"
+#include "platform/PlatformProgram.h"
 #include "platform/PlatformShutdown.h"
+#include "platform/PlatformWindow.h"
 #include "render/QtSorvex.h"
 #include "saver/MainWindow.h"
 #include "saver/Preview.h"
 
+#include <QFileInfo>
 #include <QSharedPointer>
 #include <QVector>
 
+#include <cstdio>
 #include <memory>
+
+namespace {
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int k = 0; k < argc; ++k)
+        arguments += QString::fromLocal8Bit(argv[k]);
+    return arguments;
+}
+
+// Whether the toolkit will look for an X display: the platform it takes
+// when none is named, or xcb named.
+bool wantsX11(const QStringList &arguments)
+{
+    const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM");
+    return !arguments.contains(QLatin1String("-platform"))
+        && (chosen.isEmpty() || chosen.startsWith(QLatin1String("xcb")));
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    const QStringList given = argumentsOf(argc, argv);
+    const QString program = given.isEmpty() ? QStringLiteral("kelvane") : QFileInfo(given.first()).fileName();
+    // Every program of a Unix system answers these; the Windows rule (only
+    // the second character counts) would open the settings dialog instead.
+    if (platform::answersUnixQuestions) {
+        switch (QtCommandLine::question(given)) {
+        case QtCommandLine::Question::Usage:
+            std::fputs(qUtf8Printable(QtCommandLine::usage(program)), stdout);
+            return 0;
+        case QtCommandLine::Question::Version:
+            std::printf("%s %s\n", qUtf8Printable(program), KELVANE_VERSION);
+            return 0;
+        case QtCommandLine::Question::None:
+            break;
+        }
+    }
+    // The toolkit would abort, blaming its own installation.
+    if (wantsX11(given) && platform::desktopWindow() == 0) {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program),
+                     display.isEmpty() ? "no display to draw on: DISPLAY is not set"
+                                       : qUtf8Printable(QStringLiteral("cannot open display '%1'").arg(display)));
+        return QtCommandLine::noDisplay;
+    }
+
     QtApplication application(argc, argv);
     const platform::ShutdownRequests shutdownRequests([] { QCoreApplication::quit(); });
     QStringList arguments = QCoreApplication::arguments();

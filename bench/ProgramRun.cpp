@@ -63,7 +63,7 @@ bool startServer(PrivateDisplay &server, const QList<QSize> &screens)
 } // namespace
 
 ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QList<QSize> &screens,
-                      double intervalSeconds, int settleFrames)
+                      double intervalSeconds, int settleFrames, const QByteArray &settings)
 {
     ProgramRun run;
     PrivateDisplay server;
@@ -77,6 +77,15 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
     const QString runtime = scratch.filePath(QStringLiteral("runtime"));
     QDir().mkpath(config);
     QDir().mkpath(runtime);
+    if (!settings.isEmpty()) {
+        // Named after the program, as it names its settings.
+        QFile file(config + QLatin1Char('/') + QFileInfo(binary).fileName().section(QLatin1Char('.'), 0, 0)
+                   + QStringLiteral(".conf"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size()) {
+            run.error = QStringLiteral("cannot write the settings");
+            return run;
+        }
+    }
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     ProgramUnderTest program(binary);

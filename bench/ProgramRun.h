@@ -38,6 +38,7 @@ struct ProgramRun {
 // benchmark runs on) and KELVANE_FRAME_LOG set, so that every view writes a
 // line for each frame it shows. Counts frames for intervalSeconds once the
 // start-up has settled (none when 0: then the run ends after settleFrames
-// frames), then ends the program with SIGTERM.
+// frames), then ends the program with SIGTERM. settings, when not empty,
+// is the program's settings file in its private configuration directory.
 ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QList<QSize> &screens,
-                      double intervalSeconds, int settleFrames);
+                      double intervalSeconds, int settleFrames, const QByteArray &settings = QByteArray());

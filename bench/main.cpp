@@ -29,6 +29,8 @@ const char *const description =
     "     (KELVANE_FRAME_LOG), the scale its views settled on and when, the processor time\n"
     "     it takes, and for one screen its time per frame over the shader's alone at full\n"
     "     size net of the floor;\n"
+    "  3b. the same on 640x360 with the frame rate capped at 20 (the FrameRate setting),\n"
+    "     against the default rate in alternate runs: frames and processor seconds a second;\n"
     "  4. start-up to the first frame shown, and peak resident memory, for /s and the\n"
     "     settings dialog.\n"
     "Every figure is the median [least, greatest] over the runs. Needs an X display\n"
@@ -39,6 +41,8 @@ const char *const description =
 const float walkSeconds = 480.0f;
 // Off-screen frames per program run over the stretch of the walk it showed.
 const int stretchSteps = 5;
+// The frame-rate cap the benchmark compares with the default rate.
+const int cappedFrameRate = 20;
 
 struct Options {
     int runs = 0;
@@ -93,7 +97,7 @@ bool parseOptions(const QCoreApplication &application, Options *options)
                                                     "by '+' (an Xephyr on the current display); the last single "
                                                     "screen also for the settings dialog."),
                                      QStringLiteral("WxH[+WxH],..."),
-                                     QStringLiteral("640x360,1280x720,1920x1080,1280x720+1280x720"));
+                                     QStringLiteral("640x360,1280x720,1920x1080,640x360+640x360,1280x720+1280x720"));
     const QCommandLineOption interval(QStringLiteral("interval"),
                                       QStringLiteral("Seconds of frames counted per program run (10)."),
                                       QStringLiteral("S"), QStringLiteral("10"));
@@ -360,6 +364,45 @@ bool measureProgram(const Options &options, Shaders &shaders, const QMap<QString
     return true;
 }
 
+// 3b. The same run of /s with the frame rate capped, beside the default in
+// alternate runs, so that both see the same machine.
+bool measureFrameRateCap(const Options &options, QTextStream &out)
+{
+    const QList<QSize> display = { QSize(640, 360) };
+    out << "3b. kelvane /s on " << displayText(display) << " capped at " << cappedFrameRate
+        << " frames a second, against the default, in alternate runs\n";
+    Table table(out, { 22, 44, 30, 30 });
+    table.row({ QStringLiteral("frame rate"), QString(), QStringLiteral("wall"), QStringLiteral("CPU") });
+    QVector<ProgramRun> byDefault;
+    QVector<ProgramRun> capped;
+    const QByteArray cap = QByteArrayLiteral("[General]\nFrameRate=") + QByteArray::number(cappedFrameRate) + '\n';
+    for (int run = 0; run < options.runs; ++run) {
+        for (QVector<ProgramRun> *runs : { &byDefault, &capped }) {
+            const ProgramRun result = runProgram(options.program, { QStringLiteral("/s") }, display, options.interval,
+                                                 0, runs == &capped ? cap : QByteArray());
+            if (!result.ok) {
+                QTextStream(stderr) << "kelvane-bench: " << options.program << " /s capped on "
+                                    << displayText(display) << ": " << result.error << '\n';
+                return false;
+            }
+            *runs += result;
+        }
+    }
+    for (const QVector<ProgramRun> *runs : { &byDefault, &capped }) {
+        QVector<double> fps;
+        QVector<double> load;
+        for (const ProgramRun &run : *runs) {
+            fps += run.framesPerSecond;
+            load += run.programCpuLoad;
+        }
+        table.row({ runs == &capped ? QStringLiteral("%1 (cap)").arg(cappedFrameRate) : QStringLiteral("default"),
+                    QStringLiteral("frames shown per second"), figure(fps, 2) });
+        table.row({ QString(), QStringLiteral("processor seconds a second: program"), QString(), figure(load, 2) });
+    }
+    out << '\n';
+    return true;
+}
+
 // 4.
 bool measureStartUp(const Options &options, QVector<QPair<QString, QVector<ProgramRun>>> starts, QTextStream &out)
 {
@@ -435,7 +478,8 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "kelvane-bench: a frame failed\n";
         return 2;
     }
-    if (!measureProgram(options, shaders, net, out, &starts) || !measureStartUp(options, starts, out))
+    if (!measureProgram(options, shaders, net, out, &starts) || !measureFrameRateCap(options, out)
+        || !measureStartUp(options, starts, out))
         return 3;
     out << "\nLoad average at the end: " << loadAverage() << '\n';
     return 0;

@@ -42,8 +42,8 @@ bool flagFromValue(const QVariant &value, bool defaultValue);
 // or the location holds something that is no settings store.
 bool readFlag(const QString &location, const QString &key, bool defaultValue);
 
-// Stores a flag in the settings at location. Where it cannot be stored
-// whole, the store is left as it was; nothing is reported.
-void writeFlag(const QString &location, const QString &key, bool value);
+// Stores a flag in the settings at location; false when it was not stored.
+// Where it cannot be stored whole, the store is left as it was.
+bool writeFlag(const QString &location, const QString &key, bool value);
 
 } // namespace platform

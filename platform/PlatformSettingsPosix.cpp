@@ -141,7 +141,7 @@ bool readFlag(const QString &location, const QString &key, bool defaultValue)
 
 namespace {
 
-void replaceFlag(const QFileInfo &store, const QString &location, const QString &key, bool value)
+bool replaceFlag(const QFileInfo &store, const QString &location, const QString &key, bool value)
 {
     // QSettings writes a new file and renames it over the old one, but Qt 5
     // renames it even when its last write failed (a full disk, a quota), which
@@ -152,28 +152,31 @@ void replaceFlag(const QFileInfo &store, const QString &location, const QString 
     const QStringList keysBefore = QSettings(file, QSettings::NativeFormat).allKeys();
     const QString keptFile = store.exists() ? copyBeside(file) : QString();
     if (store.exists() && keptFile.isEmpty())
-        return;
+        return false;
     setFlag(file, key, value);
     if (isWhole(file, key, value, keysBefore)) {
         if (!keptFile.isEmpty())
             QFile::remove(keptFile);
-    } else if (!keptFile.isEmpty()) {
-        std::rename(QFile::encodeName(keptFile).constData(), QFile::encodeName(file).constData());
-    } else {
-        QFile::remove(file);
+        return true;
     }
+    if (!keptFile.isEmpty())
+        std::rename(QFile::encodeName(keptFile).constData(), QFile::encodeName(file).constData());
+    else
+        QFile::remove(file);
+    return false;
 }
 
 } // namespace
 
-void writeFlag(const QString &location, const QString &key, bool value)
+bool writeFlag(const QString &location, const QString &key, bool value)
 {
     const QFileInfo store(location);
     if (!isUsableFile(store) || (store.exists() && !store.isWritable()))
-        return;
+        return false;
     const HeldSignals held = holdTerminationRequests();
-    replaceFlag(store, location, key, value);
+    const bool stored = replaceFlag(store, location, key, value);
     releaseTerminationRequests(held);
+    return stored;
 }
 
 } // namespace platform

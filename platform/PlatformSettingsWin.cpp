@@ -106,10 +106,12 @@ bool readFlag(const QString &location, const QString &key, bool defaultValue)
     return flagFromValue(settings.value(key), defaultValue);
 }
 
-void writeFlag(const QString &location, const QString &key, bool value)
+bool writeFlag(const QString &location, const QString &key, bool value)
 {
     QSettings settings(location, QSettings::NativeFormat);
     settings.setValue(key, value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 } // namespace platform

@@ -1,7 +1,9 @@
 #include "platform/PlatformWindow.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QSocketNotifier>
+#include <QVector>
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -307,6 +309,44 @@ void HostWindow::whenDestroyed(std::function<void()> gone)
 // clients (a preview's host, a window manager's frame).
 namespace platform {
 
+namespace {
+
+xcb_atom_t atom(xcb_connection_t *connection, const QByteArray &name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+// What is left of each area once cover is taken away.
+QVector<QRect> subtract(const QVector<QRect> &areas, const QRect &cover)
+{
+    QVector<QRect> left;
+    for (const QRect &area : areas) {
+        const QRect common = area & cover;
+        if (common.isEmpty()) {
+            left += area;
+            continue;
+        }
+        // The bands above and below the cover, then what is beside it.
+        const QRect bands[] = {
+            QRect(QPoint(area.left(), area.top()), QPoint(area.right(), common.top() - 1)),
+            QRect(QPoint(area.left(), common.bottom() + 1), QPoint(area.right(), area.bottom())),
+            QRect(QPoint(area.left(), common.top()), QPoint(common.left() - 1, common.bottom())),
+            QRect(QPoint(common.right() + 1, common.top()), QPoint(area.right(), common.bottom())),
+        };
+        for (const QRect &band : bands) {
+            if (!band.isEmpty())
+                left += band;
+        }
+    }
+    return left;
+}
+
+} // namespace
+
 struct WindowVisibility::Private
 {
     Private(NativeWindow handle, std::function<void(bool)> changed);
@@ -314,16 +354,31 @@ struct WindowVisibility::Private
 
     void watchAncestors();
     bool viewable() const;
-    // True when a window was mapped, unmapped or moved.
+    // True when anything came that may change whether the window is seen.
     bool takeEvents(xcb_generic_event_t *(*next)(xcb_connection_t *));
     void readEvents();
+    void lookAgain();
     void update();
+    // Whether a compositing manager runs: it redirects every window, and
+    // the server then reports none as obscured.
+    bool compositing() const;
+    // Whether the window manager says the window is hidden (minimised, on
+    // another desktop, or shaded).
+    bool markedHidden() const;
+    // Whether the windows stacked above ours leave nothing of it.
+    bool coveredByWindowsAbove() const;
 
     xcb_connection_t *connection;
     xcb_window_t window;
+    xcb_window_t root;
+    xcb_atom_t compositorSelection;
+    xcb_atom_t wmState;
+    xcb_atom_t wmStateHidden;
     std::function<void(bool)> changed;
     std::unique_ptr<QSocketNotifier> notifier;
     bool mapped;
+    // As the server reports it, which is never under a compositor.
+    bool obscured;
     bool covered;
     bool seen;
 };
@@ -331,20 +386,43 @@ struct WindowVisibility::Private
 WindowVisibility::Private::Private(NativeWindow handle, std::function<void(bool)> changedFunction)
     : connection(xcb_connect(nullptr, nullptr))
     , window(handle <= 0xFFFFFFFFu ? xcb_window_t(handle) : xcb_window_t(XCB_WINDOW_NONE))
+    , root(XCB_WINDOW_NONE)
+    , compositorSelection(XCB_ATOM_NONE)
+    , wmState(XCB_ATOM_NONE)
+    , wmStateHidden(XCB_ATOM_NONE)
     , changed(std::move(changedFunction))
     , mapped(true)
+    , obscured(false)
     , covered(false)
     , seen(true)
 {
     // A window this server does not know (the toolkit on another window
     // system) is taken as seen: better drawn for nobody than never drawn.
-    const uint32_t mask[] = { XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY };
+    const uint32_t mask[] = { XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
+                              | XCB_EVENT_MASK_PROPERTY_CHANGE };
     if (xcb_connection_has_error(connection) != 0
         || requestFailed(connection, xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, mask)))
         return;
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    root = geometry ? geometry->root : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(geometry);
+    int screenNumber = 0;
+    for (xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+         screens.rem > 0 && screens.data->root != root; xcb_screen_next(&screens))
+        ++screenNumber;
+    // Made if need be: a compositor or a window manager may start later.
+    compositorSelection = atom(connection, "_NET_WM_CM_S" + QByteArray::number(screenNumber));
+    wmState = atom(connection, "_NET_WM_STATE");
+    wmStateHidden = atom(connection, "_NET_WM_STATE_HIDDEN");
+    // Under a compositor the windows above are looked at: the root tells
+    // of every top-level window mapped, moved, restacked, made or
+    // destroyed, the compositor's own among them.
+    const uint32_t rootMask[] = { XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY };
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, rootMask);
     watchAncestors();
-    mapped = viewable();
     takeEvents(xcb_poll_for_queued_event);
+    lookAgain();
     seen = mapped && !covered;
     notifier.reset(new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read));
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
@@ -385,34 +463,123 @@ bool WindowVisibility::Private::viewable() const
     return result;
 }
 
+bool WindowVisibility::Private::compositing() const
+{
+    if (compositorSelection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, compositorSelection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+}
+
+bool WindowVisibility::Private::markedHidden() const
+{
+    if (wmState == XCB_ATOM_NONE || wmStateHidden == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t *property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, window, wmState, XCB_ATOM_ATOM, 0, 64), nullptr);
+    bool hidden = false;
+    if (property && property->format == 32) {
+        const auto *states = static_cast<const xcb_atom_t *>(xcb_get_property_value(property));
+        const int count = xcb_get_property_value_length(property) / int(sizeof(xcb_atom_t));
+        for (int k = 0; k < count && !hidden; ++k)
+            hidden = states[k] == wmStateHidden;
+    }
+    std::free(property);
+    return hidden;
+}
+
+bool WindowVisibility::Private::coveredByWindowsAbove() const
+{
+    // Our window's area on the screen, and the window of ours or of the
+    // window manager's frame that is stacked among the others.
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    const QRect area = geometry && origin ? QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)
+                                          : QRect();
+    std::free(origin);
+    std::free(geometry);
+    xcb_window_t stacked = window;
+    for (;;) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, stacked), nullptr);
+        const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(tree);
+        if (parent == XCB_WINDOW_NONE || parent == root)
+            break;
+        stacked = parent;
+    }
+    // From the bottom up: the windows after ours are above it.
+    QVector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    QVector<xcb_get_geometry_cookie_t> geometryCookies;
+    if (xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        int first = 0;
+        while (first < count && children[first] != stacked)
+            ++first;
+        for (int k = first + 1; k < count; ++k) {
+            attributeCookies += xcb_get_window_attributes(connection, children[k]);
+            geometryCookies += xcb_get_geometry(connection, children[k]);
+        }
+        std::free(tree);
+    }
+    QVector<QRect> uncovered { area };
+    for (int k = 0; k < attributeCookies.size(); ++k) {
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(connection, attributeCookies.at(k), nullptr);
+        xcb_get_geometry_reply_t *other = xcb_get_geometry_reply(connection, geometryCookies.at(k), nullptr);
+        // A window that hides what lies below: shown, drawn in (not for
+        // input only), and of no depth that may hold translucent pixels.
+        if (attributes && other && attributes->map_state == XCB_MAP_STATE_VIEWABLE
+            && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT && other->depth != 32) {
+            const int border = other->border_width;
+            uncovered = subtract(uncovered, QRect(other->x, other->y, other->width + 2 * border,
+                                                  other->height + 2 * border));
+        }
+        std::free(other);
+        std::free(attributes);
+    }
+    return !area.isEmpty() && uncovered.isEmpty();
+}
+
 bool WindowVisibility::Private::takeEvents(xcb_generic_event_t *(*next)(xcb_connection_t *))
 {
-    bool structure = false;
+    bool news = false;
     while (xcb_generic_event_t *event = next(connection)) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_VISIBILITY_NOTIFY) {
             const auto *visibility = reinterpret_cast<xcb_visibility_notify_event_t *>(event);
             if (visibility->window == window)
-                covered = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
+                obscured = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
         } else if (type == XCB_REPARENT_NOTIFY) {
-            structure = true;
             watchAncestors();
-        } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY) {
-            structure = true;
         }
+        // Anything else said about our windows, or about the windows of the
+        // screen, may have shown or hidden ours.
+        news = news || type != 0;
         std::free(event);
     }
-    return structure;
+    return news;
+}
+
+void WindowVisibility::Private::lookAgain()
+{
+    mapped = viewable();
+    covered = compositing() ? markedHidden() || coveredByWindowsAbove() : obscured;
 }
 
 void WindowVisibility::Private::readEvents()
 {
-    bool structure = takeEvents(xcb_poll_for_event);
+    bool news = takeEvents(xcb_poll_for_event);
     // Waiting for a reply reads what came before it, events too, which the
     // socket then no longer shows: those are taken from the queue.
-    while (structure) {
-        mapped = viewable();
-        structure = takeEvents(xcb_poll_for_queued_event);
+    while (news) {
+        lookAgain();
+        news = takeEvents(xcb_poll_for_queued_event);
     }
     if (xcb_connection_has_error(connection) != 0) {
         notifier->setEnabled(false);

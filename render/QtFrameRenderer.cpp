@@ -28,6 +28,11 @@ QtFrameRenderer::~QtFrameRenderer()
     doneCurrent();
 }
 
+void QtFrameRenderer::setRainSettings(const QtRainSettings &settings)
+{
+    m_frame->setSettings(settings);
+}
+
 void QtFrameRenderer::setSamples(int samples)
 {
     m_samples = samples;

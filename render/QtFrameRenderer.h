@@ -8,6 +8,7 @@
 #include <QVector>
 
 class QtRainFrame;
+class QtRainSettings;
 
 // Renders single frames of the rain shader off screen, with no window shown:
 // drawn as the rain view draws them (QtRainFrame), into a float framebuffer
@@ -25,6 +26,9 @@ public:
     // A further vec4 input that every later frame sets, for shaders that
     // declare one.
     void setUniform(const QByteArray &name, const QVector4D &value);
+
+    // The colours, speed and background picture of every later frame.
+    void setRainSettings(const QtRainSettings &settings);
 
     // Samples per pixel of the framebuffer frames are drawn into; 0 (the
     // default) is a plain one, as the view has.

@@ -8,7 +8,28 @@
 #include <QOpenGLFunctions>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
+
+namespace {
+
+// Without its log, a black screen would go unexplained: the reason goes to
+// the standard error instead. Once, as every view would fail alike.
+void tellStandardError(const QString &path, const QString &error, QByteArray reason)
+{
+    static bool told = false;
+    if (told)
+        return;
+    told = true;
+    if (!reason.endsWith('\n'))
+        reason += '\n';
+    std::fprintf(stderr, "%s: the picture cannot be drawn, and the log %s cannot be written (%s):\n%s",
+                 qUtf8Printable(QCoreApplication::applicationName()), qUtf8Printable(path),
+                 qUtf8Printable(error), reason.constData());
+    std::fflush(stderr);
+}
+
+} // namespace
 
 QtOpenGLShaderProgram::QtOpenGLShaderProgram(QObject *parent)
     : QOpenGLShaderProgram(parent)
@@ -78,10 +99,13 @@ void QtOpenGLShaderProgram::writeLog(const QString &failure)
     platform::prepareLogDirectory(path);
     // Truncating: the file only ever holds the latest failure.
     QFile *file = new QFile(path, this);
+    const QString driverLog = log();
+    const QByteArray text = driverLog.isEmpty() ? (failure + QLatin1Char('\n')).toUtf8() : driverLog.toUtf8();
     if (file->open(QIODevice::WriteOnly)) {
-        const QString driverLog = log();
-        file->write(driverLog.isEmpty() ? (failure + QLatin1Char('\n')).toUtf8() : driverLog.toUtf8());
+        file->write(text);
         file->close();
+    } else {
+        tellStandardError(path, file->errorString(), text);
     }
     delete file;
 }

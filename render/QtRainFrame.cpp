@@ -1,9 +1,13 @@
 #include "render/QtRainFrame.h"
 
+#include "app/QtApplication.h"
+#include "platform/PlatformSettings.h"
+#include "render/QtBackgroundImage.h"
 #include "render/QtGeometrySquare.h"
 #include "render/QtOpenGLShaderProgram.h"
 #include "render/QtRenderScale.h"
 
+#include <QFile>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLWidget>
 #include <QVector2D>
@@ -18,6 +22,7 @@ QtRainFrame::QtRainFrame(QOpenGLWidget *widget)
     , m_geometry(nullptr)
     , m_program(nullptr)
     , m_reduced(nullptr)
+    , m_background(0)
 {
     setObjectName(QStringLiteral("QtRainFrame"));
     m_geometry = new QtGeometrySquare(widget);
@@ -26,9 +31,11 @@ QtRainFrame::QtRainFrame(QOpenGLWidget *widget)
 
 QtRainFrame::~QtRainFrame()
 {
-    if (m_reduced) {
+    if (m_reduced || m_background) {
         m_widget->makeCurrent();
         delete m_reduced;
+        if (m_background)
+            glDeleteTextures(1, &m_background);
     }
     delete m_program;
     delete m_geometry;
@@ -41,14 +48,26 @@ bool QtRainFrame::create(const QString &vertexPath, const QString &fragmentPath)
     glEnable(GL_POLYGON_SMOOTH);
     glEnable(GL_TEXTURE_2D);
     glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
-    // A buffer of a context that went is gone with it.
+    // A buffer or texture of a context that went is gone with it.
     delete m_reduced;
     m_reduced = nullptr;
+    m_background = 0;
+    m_backgroundPath.clear();
 
     m_geometry->create();
     const bool loaded = m_program->load(vertexPath, fragmentPath);
     resetProjection();
     return loaded;
+}
+
+void QtRainFrame::setSettings(const QtRainSettings &settings)
+{
+    m_settings = settings;
+}
+
+const QtRainSettings &QtRainFrame::settings() const
+{
+    return m_settings;
 }
 
 QtOpenGLShaderProgram *QtRainFrame::program() const
@@ -58,6 +77,7 @@ QtOpenGLShaderProgram *QtRainFrame::program() const
 
 void QtRainFrame::draw(const QSize &size, double scale, float time, QOpenGLFramebufferObject *target)
 {
+    prepareBackground(size);
     const QSize drawn = QtRenderScale::drawnSize(size, scale);
     if (drawn == size || !QOpenGLFramebufferObject::hasOpenGLFramebufferBlit()) {
         if (target)
@@ -85,7 +105,57 @@ void QtRainFrame::drawRain(const QSize &size, float time)
     glViewport(0, 0, size.width(), size.height());
     m_program->setUniformValue("iResolution", QVector2D(float(size.width()), float(size.height())));
     m_program->setUniformValue("iTime", GLfloat(time));
+    m_program->setUniformValue("iHeadColor", m_settings.headColor);
+    m_program->setUniformValue("iTailColor", m_settings.tailColor);
+    m_program->setUniformValue("iSpeed", GLfloat(m_settings.speed));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_background);
+    m_program->setUniformValue("iBackground", 0);
     m_geometry->draw();
+}
+
+void QtRainFrame::prepareBackground(const QSize &size)
+{
+    if (m_background && m_backgroundPath == m_settings.background)
+        return;
+    m_backgroundPath = m_settings.background;
+    QImage image;
+    if (!m_backgroundPath.isEmpty()) {
+        QString failure;
+        image = QtBackgroundImage::read(m_backgroundPath, size, &failure);
+        if (image.isNull())
+            appendToLog(failure);
+    }
+    if (image.isNull()) {
+        image = QImage(1, 1, QImage::Format_RGBA8888);
+        image.fill(Qt::black);
+    }
+    uploadBackground(image);
+}
+
+void QtRainFrame::uploadBackground(const QImage &image)
+{
+    if (!m_background)
+        glGenTextures(1, &m_background);
+    // Rows from the bottom, as gl_FragCoord counts them.
+    const QImage rows = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
+    glBindTexture(GL_TEXTURE_2D, m_background);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rows.width(), rows.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rows.constBits());
+}
+
+void QtRainFrame::appendToLog(const QString &line)
+{
+    const QString path = qtApp()->logFilePath();
+    platform::prepareLogDirectory(path);
+    QFile file(path);
+    if (file.open(QIODevice::Append))
+        file.write((line + QLatin1Char('\n')).toUtf8());
 }
 
 QOpenGLFramebufferObject *QtRainFrame::reducedTarget(const QSize &drawn)

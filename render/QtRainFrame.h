@@ -4,6 +4,9 @@
 #include <QOpenGLFunctions>
 #include <QSize>
 
+#include "render/QtRainSettings.h"
+
+class QImage;
 class QOpenGLFramebufferObject;
 class QOpenGLWidget;
 class QtGeometry;
@@ -28,6 +31,12 @@ public:
     // square, builds the program and sets the projection. True when the
     // program built; its log is in the application's log file otherwise.
     bool create(const QString &vertexPath = vertexShader, const QString &fragmentPath = fragmentShader);
+    // The colours, speed and background picture of the frames drawn from
+    // now on. A new background path is read at the next frame drawn, at
+    // that frame's size.
+    void setSettings(const QtRainSettings &settings);
+    const QtRainSettings &settings() const;
+
     // For further inputs of shaders that declare them.
     QtOpenGLShaderProgram *program() const;
 
@@ -51,6 +60,12 @@ public:
 
 private:
     void drawRain(const QSize &size, float time);
+    // With the context current: the texture behind the rain, read again
+    // when the path changed; one black texel for none or a file that
+    // cannot be read.
+    void prepareBackground(const QSize &size);
+    void uploadBackground(const QImage &image);
+    static void appendToLog(const QString &line);
     // The buffer of reduced frames, at size drawn.
     QOpenGLFramebufferObject *reducedTarget(const QSize &drawn);
 
@@ -58,4 +73,9 @@ private:
     QtGeometry *m_geometry;
     QtOpenGLShaderProgram *m_program;
     QOpenGLFramebufferObject *m_reduced;
+    QtRainSettings m_settings;
+    // The texture behind the rain, 0 until the first frame, and the path
+    // it was read from.
+    GLuint m_background;
+    QString m_backgroundPath;
 };

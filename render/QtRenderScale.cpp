@@ -3,18 +3,22 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
-constexpr double budget = 1.0 / QtRenderScale::framesPerSecond;
 // A higher scale is taken only when its frames are predicted to fit this
 // share of the budget: the prediction (time grows with the pixels drawn)
 // overstates what a step up costs, as part of a frame's cost does not
 // shrink with the scale, and the room left keeps noise from undoing it.
 constexpr double roomToGrow = 0.8;
-// A scale that has been too slow is taken again only when the frames leave
-// this much room: the load must have fallen a good deal since.
+// A scale that has been too slow is taken again at once only when the
+// frames leave this much room: the load must have fallen a good deal since.
 constexpr double roomToReturn = 0.5;
+// Otherwise it is taken again once the frames have said for this long that
+// it would fit the budget: a passing load has passed.
+constexpr double retryAfter = 2.0;
 // Scales are whole twelfths: one step changes the pixels drawn by a sixth
 // or more, which is worth a change.
 constexpr double step = 1.0 / 12.0;
@@ -51,13 +55,20 @@ double percentile(QVector<double> values, double share)
 
 QtRenderScale::QtRenderScale(QObject *parent)
     : QObject(parent)
+    , m_budget(1.0 / framesPerSecond)
     , m_pinned(0)
     , m_scale(ceiling)
     , m_probing(true)
     , m_lastChange(0)
     , m_tooSlow(2 * ceiling)
+    , m_fitsSince(-1)
 {
     setObjectName(QStringLiteral("QtRenderScale"));
+}
+
+void QtRenderScale::setTargetFrameRate(double perSecond)
+{
+    m_budget = 1.0 / qMin(framesPerSecond, perSecond);
 }
 
 void QtRenderScale::pin(double scale)
@@ -67,9 +78,31 @@ void QtRenderScale::pin(double scale)
 
 double QtRenderScale::pinnedFromEnvironment()
 {
+    const QString text = qEnvironmentVariable("KELVANE_RENDER_SCALE");
+    bool understood = true;
+    const double scale = pinnedFromText(text, &understood);
+    // Every view reads the variable; the user is told once.
+    static QString toldAbout;
+    if (!understood && text != toldAbout) {
+        toldAbout = text;
+        std::fprintf(stderr, "kelvane: KELVANE_RENDER_SCALE=%s is not a number from %.2f to %.0f, ignored\n",
+                     qUtf8Printable(text), floor, ceiling);
+    }
+    return scale;
+}
+
+double QtRenderScale::pinnedFromText(const QString &text, bool *understood)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        *understood = true;
+        return 0;
+    }
     bool ok = false;
-    const double scale = qEnvironmentVariable("KELVANE_RENDER_SCALE").toDouble(&ok);
-    return ok && scale > 0 ? qBound(floor, scale, ceiling) : 0;
+    const double scale = trimmed.toDouble(&ok);
+    *understood = ok && !std::isnan(scale);
+    // Infinities too: -inf asks for as little as there is.
+    return *understood ? qBound(floor, scale, ceiling) : 0;
 }
 
 void QtRenderScale::start(const QSize &pixels)
@@ -80,6 +113,7 @@ void QtRenderScale::start(const QSize &pixels)
     m_samples.clear();
     m_lastChange = 0;
     m_tooSlow = 2 * ceiling;
+    m_fitsSince = -1;
 }
 
 void QtRenderScale::frameDrawn(double now, double drawSeconds)
@@ -127,28 +161,43 @@ void QtRenderScale::reconsider(double now)
     for (const Sample &sample : qAsConst(m_samples))
         seconds += sample.seconds;
     const double typical = percentile(seconds.mid(seconds.size() - qMin(framesDown, seconds.size())), 0.5);
-    if (typical > budget && m_scale > floor) {
+    if (typical > m_budget && m_scale > floor) {
         m_tooSlow = m_scale;
+        m_fitsSince = -1;
         change(now, qMin(levelFor(typical, roomToGrow), level(m_scale - step)));
         return;
     }
     if (m_samples.size() < enoughUp)
         return;
     const double slow = percentile(seconds, 0.8);
-    double higher = levelFor(slow, roomToGrow);
-    if (higher >= m_tooSlow && levelFor(slow, roomToReturn) < m_tooSlow)
-        higher = level(m_tooSlow - step);
-    else if (higher >= m_tooSlow)
-        m_tooSlow = 2 * ceiling;
+    const double higher = cappedBelowTooSlow(now, levelFor(slow, roomToGrow), slow);
     if (higher > m_scale)
         change(now, higher);
+}
+
+double QtRenderScale::cappedBelowTooSlow(double now, double higher, double slow)
+{
+    const double belowTooSlow = qMin(higher, level(m_tooSlow - step));
+    // Predicted from below, the cost of a step up is overstated: under the
+    // load that made the scale too slow, it is never predicted to fit.
+    if (levelFor(slow, 1.0) < m_tooSlow) {
+        m_fitsSince = -1;
+        return belowTooSlow;
+    }
+    if (m_fitsSince < 0)
+        m_fitsSince = now;
+    if (levelFor(slow, roomToReturn) < m_tooSlow && now - m_fitsSince < retryAfter)
+        return belowTooSlow;
+    m_tooSlow = 2 * ceiling;
+    m_fitsSince = -1;
+    return higher;
 }
 
 double QtRenderScale::levelFor(double secondsAtCurrent, double room) const
 {
     if (secondsAtCurrent <= 0)
         return ceiling;
-    return level(m_scale * std::sqrt(room * budget / secondsAtCurrent));
+    return level(m_scale * std::sqrt(room * m_budget / secondsAtCurrent));
 }
 
 void QtRenderScale::change(double now, double scale)

@@ -13,7 +13,13 @@
 // The first frames are drawn at a size known to be cheap, until the view
 // has seen what the machine can do. After that first choice the scale
 // changes at most once every two seconds, and only on evidence that leaves
-// no reason to change back under the same load.
+// no reason to change back under the same load. A scale found too slow is
+// tried again once the frames have shown for a while that the load which
+// made it too slow has passed.
+//
+// The frame times given are what stands between the user and the next
+// frame: where several views share the machine, each view's round over all
+// of them, not its own frame alone.
 class QtRenderScale : public QObject
 {
     Q_OBJECT
@@ -26,12 +32,20 @@ public:
 
     explicit QtRenderScale(QObject *parent = nullptr);
 
+    // Frames a second the view asks for: below 24 each frame may take
+    // longer before the view draws less.
+    void setTargetFrameRate(double perSecond);
+
     // A scale kept whatever the frames take, held to floor..ceiling; 0
     // lets the frame times decide again.
     void pin(double scale);
     // The pinned scale that KELVANE_RENDER_SCALE asks for; 0 when it is
-    // not set or not a number.
+    // not set or not a number, which the standard error is told once.
     static double pinnedFromEnvironment();
+    // The pinned scale a value of KELVANE_RENDER_SCALE asks for: any number
+    // held to floor..ceiling. 0, with understood false, for text that is
+    // no number; 0 for no text.
+    static double pinnedFromText(const QString &text, bool *understood);
 
     // Starts over for a view of this many pixels, before its first frame.
     void start(const QSize &pixels);
@@ -55,7 +69,12 @@ private:
     // secondsAtCurrent at the current scale, fit this share of the budget.
     double levelFor(double secondsAtCurrent, double room) const;
     void change(double now, double scale);
+    // Caps a step up at the scale below the one found too slow, until the
+    // frames say that the load which made it too slow has passed.
+    double cappedBelowTooSlow(double now, double higher, double slow);
 
+    // Seconds a frame may take at full resolution.
+    double m_budget;
     double m_pinned;
     double m_scale;
     bool m_probing;
@@ -64,4 +83,7 @@ private:
     // The lowest scale found too slow under the present load; above the
     // ceiling while none is.
     double m_tooSlow;
+    // Since when the frames have said, without a break, that the scale
+    // found too slow would now fit; below 0 while they do not.
+    double m_fitsSince;
 };

@@ -7,11 +7,14 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QLabel>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -33,6 +36,24 @@ void logFrameShown(const QtSorvex *view, double scale)
                  static_cast<const void *>(view), scale);
 }
 
+// The latest frame cost, in seconds, of every view of the process that is
+// animating. The views take turns on one machine: between two frames of any
+// one of them the user waits for a round over all of them, and that round
+// is what each view's scale must fit.
+QHash<const QtSorvex *, double> &animatingViews()
+{
+    static QHash<const QtSorvex *, double> costs;
+    return costs;
+}
+
+double roundSeconds()
+{
+    double sum = 0;
+    for (const double seconds : qAsConst(animatingViews()))
+        sum += seconds;
+    return sum;
+}
+
 } // namespace
 
 QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
@@ -45,6 +66,9 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     , m_visibility(nullptr)
     , m_animationTimer(0)
     , m_buildFailed(false)
+    , m_frameRateLabel(nullptr)
+    , m_framesCounted(0)
+    , m_countStarted(-1)
 {
     setObjectName(QStringLiteral("QtSorvex"));
 
@@ -64,6 +88,8 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
 
 QtSorvex::~QtSorvex()
 {
+    animatingViews().remove(this);
+    delete m_frameRateLabel;
     delete m_visibility;
     delete m_scale;
     delete m_frame;
@@ -80,8 +106,11 @@ void QtSorvex::timerEvent(QTimerEvent *event)
         logMissingContext();
         return;
     }
-    if (unseen())
+    // Wholly covered: not even the timer runs until the view is seen again.
+    if (unseen()) {
+        stopAnimation();
         return;
+    }
     update();
 }
 
@@ -135,9 +164,48 @@ void QtSorvex::showEvent(QShowEvent *event)
         logMissingContext();
         return;
     }
-    // One timer however often the view is shown again.
-    if (m_animationTimer == 0 && !m_buildFailed)
-        m_animationTimer = startTimer(25);
+    startAnimation();
+}
+
+void QtSorvex::startAnimation()
+{
+    // One timer however often the view is shown or seen again.
+    if (m_animationTimer != 0 || m_buildFailed)
+        return;
+    // Precise: a coarse timer may fire early, and a cap is a promise.
+    m_animationTimer = startTimer(chosenInterval(), Qt::PreciseTimer);
+}
+
+int QtSorvex::chosenInterval() const
+{
+    const QScreen *shownOn = screen();
+    return frameInterval(m_frame->settings().frameRate, shownOn ? shownOn->refreshRate() : 0.0);
+}
+
+int QtSorvex::frameInterval(int frameRate, double refreshRate)
+{
+    // Where the screen does not say its rate, the default rate.
+    const double perSecond = frameRate == QtRainSettings::displayRate
+            ? (refreshRate > 0.0 ? refreshRate : double(QtRainSettings::defaultFrameRate))
+            : double(frameRate);
+    return qMax(1, int(std::ceil(1000.0 / perSecond - 1e-9)));
+}
+
+void QtSorvex::setRainSettings(const QtRainSettings &settings)
+{
+    const bool rateChanged = settings.frameRate != m_frame->settings().frameRate;
+    m_frame->setSettings(settings);
+    m_scale->setTargetFrameRate(1000.0 / chosenInterval());
+    if (rateChanged && m_animationTimer != 0) {
+        stopAnimation();
+        startAnimation();
+    }
+    update();
+}
+
+QtRainSettings QtSorvex::rainSettings() const
+{
+    return m_frame->settings();
 }
 
 void QtSorvex::hideEvent(QHideEvent *event)
@@ -155,6 +223,9 @@ void QtSorvex::stopAnimation()
         killTimer(m_animationTimer);
         m_animationTimer = 0;
     }
+    // Its frames no longer take the machine's time from the other views.
+    animatingViews().remove(this);
+    m_frameStarted = -1;
 }
 
 bool QtSorvex::contextFailed() const
@@ -193,8 +264,12 @@ void QtSorvex::paintEvent(QPaintEvent *event)
     // window is on the screen, so that the first answer is the real one.
     if (!m_visibility) {
         m_visibility = new platform::WindowVisibility(platform::NativeWindow(window()->winId()), [this](bool seen) {
-            if (seen)
+            if (!seen) {
+                stopAnimation();
+            } else if (isVisible()) {
+                startAnimation();
                 update();
+            }
         });
     }
     if (unseen())
@@ -246,16 +321,78 @@ void QtSorvex::paintGL()
     m_frame->draw(pixels, m_scale->scale(), shaderTime(m_clock->elapsed()));
 }
 
+void QtSorvex::setShowFrameRate(bool show)
+{
+    if (show == showsFrameRate())
+        return;
+    if (!show) {
+        delete m_frameRateLabel;
+        m_frameRateLabel = nullptr;
+        return;
+    }
+    m_frameRateLabel = new QLabel(this);
+    m_frameRateLabel->setObjectName(QStringLiteral("frameRateLabel"));
+    m_frameRateLabel->setStyleSheet(QStringLiteral("color: white; background: black; padding: 2px;"));
+    m_frameRateLabel->setText(QStringLiteral("-- fps"));
+    m_frameRateLabel->adjustSize();
+    placeFrameRate();
+    m_frameRateLabel->show();
+    m_framesCounted = 0;
+    m_countStarted = -1;
+}
+
+bool QtSorvex::showsFrameRate() const
+{
+    return m_frameRateLabel != nullptr;
+}
+
+void QtSorvex::placeFrameRate()
+{
+    if (m_frameRateLabel)
+        m_frameRateLabel->move(0, height() - m_frameRateLabel->height());
+}
+
+void QtSorvex::countFrameShown()
+{
+    if (!m_frameRateLabel || !m_clock->isValid())
+        return;
+    const qint64 now = m_clock->elapsed();
+    if (m_countStarted < 0) {
+        m_countStarted = now;
+        return;
+    }
+    ++m_framesCounted;
+    // Once a second, so that the number can be read.
+    if (now - m_countStarted < 1000)
+        return;
+    const double perSecond = m_framesCounted * 1000.0 / double(now - m_countStarted);
+    m_frameRateLabel->setText(QStringLiteral("%1 fps").arg(perSecond, 0, 'f', 2));
+    m_frameRateLabel->adjustSize();
+    placeFrameRate();
+    m_framesCounted = 0;
+    m_countStarted = now;
+}
+
+void QtSorvex::resizeEvent(QResizeEvent *event)
+{
+    QOpenGLWidget::resizeEvent(event);
+    placeFrameRate();
+}
+
 void QtSorvex::frameShown()
 {
     if (m_logFrames)
         logFrameShown(this, m_scale->scale());
     // From the start of drawing to the frame on screen: what the frame
-    // cost, however long the view then waits for its next tick.
+    // cost, however long the view then waits for its next tick. A window
+    // composed again without a new frame (the frame rate's label changed)
+    // shows no frame.
     if (m_frameStarted < 0)
         return;
+    countFrameShown();
     const qint64 now = m_clock->nsecsElapsed();
-    m_scale->frameDrawn(double(now) / 1e9, double(now - m_frameStarted) / 1e9);
+    animatingViews().insert(this, double(now - m_frameStarted) / 1e9);
+    m_scale->frameDrawn(double(now) / 1e9, roundSeconds());
     m_frameStarted = -1;
 }
 

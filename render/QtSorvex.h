@@ -3,17 +3,23 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 
+#include "render/QtRainSettings.h"
+
 class QElapsedTimer;
+class QLabel;
 namespace platform {
 class WindowVisibility;
 }
 class QtRainFrame;
 class QtRenderScale;
 
-// The rain view: a screen-filling square drawn about forty times a second with
-// the digital-rain fragment shader, fed the view size and the elapsed time.
+// The rain view: a screen-filling square drawn at the chosen frame rate (forty
+// times a second unless the user chose otherwise) with the digital-rain
+// fragment shader, fed the view size, the elapsed time and the user's colours,
+// speed and background picture.
 // Where the machine cannot draw its full size that often, it draws fewer
-// pixels and stretches them over the view (QtRenderScale decides).
+// pixels and stretches them over the view (QtRenderScale decides, from the
+// round over every view of the process that animates).
 class QtSorvex : public QOpenGLWidget, public QOpenGLFunctions
 {
     Q_OBJECT
@@ -26,6 +32,21 @@ public:
     // resolves a millisecond only for a few hours, so the time starts over
     // after a whole number of the camera's walks.
     static float shaderTime(qint64 elapsedMilliseconds);
+
+    // The colours, speed, frame rate and background picture; the next frame
+    // shows them.
+    void setRainSettings(const QtRainSettings &settings);
+    QtRainSettings rainSettings() const;
+
+    // Milliseconds between the frames a view asks for at frameRate frames a
+    // second (QtRainSettings::displayRate: refreshRate's, where the screen
+    // says it), rounded up so that the view never asks for more.
+    static int frameInterval(int frameRate, double refreshRate);
+
+    // Whether the frames shown a second are written in the lower left
+    // corner, as screensaver daemons' --fps asks.
+    void setShowFrameRate(bool show);
+    bool showsFrameRate() const;
 
     // Whether a view can draw here at all: an OpenGL context can be made
     // and has shaders; when not, the log says why. The toolkit draws a
@@ -42,6 +63,7 @@ protected:
     QSize minimumSizeHint() const override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
@@ -55,10 +77,19 @@ private:
     void logMissingContext();
     // Tells the scale how long the frame just shown took.
     void frameShown();
+    // Counts the frame just shown for the frame rate's label.
+    void countFrameShown();
+    // Keeps the frame rate's label in the lower left corner.
+    void placeFrameRate();
     // Whether the window system says that nothing of the view can be seen.
     bool unseen() const;
-    // No frame is asked for until the view is shown again.
+    // Asks for frames at the chosen rate while the view is shown and can
+    // be seen.
+    void startAnimation();
+    // No frame is asked for until the view is shown or seen again.
     void stopAnimation();
+    // Milliseconds between frames at the chosen rate on the view's screen.
+    int chosenInterval() const;
 
     QElapsedTimer *m_clock;
     QtRainFrame *m_frame;
@@ -69,8 +100,13 @@ private:
     bool m_logFrames;
     // Made once the view's window is first on the screen.
     platform::WindowVisibility *m_visibility;
-    // The animation timer while the view is shown, else 0.
+    // The animation timer while the view is shown and seen, else 0.
     int m_animationTimer;
     // The shader program could not be built: the view stays black.
     bool m_buildFailed;
+    // The frames a second, while they are shown; null otherwise.
+    QLabel *m_frameRateLabel;
+    // Frames shown since the label last changed, and when it did (clock ms).
+    int m_framesCounted;
+    qint64 m_countStarted;
 };

@@ -14,11 +14,11 @@ packages="
 "
 test_packages="
     libxcb-xfixes0-dev
-    xvfb xauth xserver-xephyr openbox xdotool x11-utils imagemagick
+    xvfb xauth xserver-xephyr openbox xcompmgr xdotool x11-utils imagemagick
     mesa-utils glslang-tools
     clang libclang-rt-14-dev
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy valgrind
-    xscreensaver icoutils dpkg-dev desktop-file-utils lintian
+    xscreensaver libxml2-utils icoutils dpkg-dev desktop-file-utils lintian
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 nsis
 "
 case "${1:-}" in

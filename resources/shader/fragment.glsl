@@ -9,10 +9,16 @@
 
 uniform vec2 iResolution;
 uniform float iTime;
+// The user's choices: the head glyph's colour, the rest of the strip's, and
+// the factor from iTime to the animation time.
+uniform vec3 iHeadColor;
+uniform vec3 iTailColor;
+uniform float iSpeed;
+// Drawn, dimmed, where the rain leaves a pixel uncovered; black for none.
+uniform sampler2D iBackground;
 
 // Horizontal cells one ray visits: trades picture depth for speed.
 const int ITERATIONS = 40;
-const float SPEED = 1.0;
 const float STRIP_CHARS_MIN = 7.0;
 const float STRIP_CHARS_MAX = 40.0;
 const float STRIP_CHAR_HEIGHT = 0.15;
@@ -28,8 +34,9 @@ const float WALK_SPEED = 1.2;
 const float BLOCKS_BEFORE_TURN = 3.0;
 const float PI = 3.14159265359;
 
-const vec3 HEAD_COLOR = vec3(0.67, 1.0, 0.82);
-const vec3 TAIL_COLOR = vec3(0.25, 0.80, 0.40);
+// Share of the background picture's brightness that shows: dim enough for
+// the rain to stay readable over a bright picture.
+const float BACKGROUND_DIM = 0.35;
 
 // Wall distance for an axis the 2-D ray runs parallel to: never reached.
 const float NEVER = 1e30;
@@ -239,7 +246,7 @@ vec4 strip_glyph(StripHit hit, float t3_to_t2, float time)
     a *= tail_fade(chars_count, c);
     if (char_hash.x < 0.1 && c != 0.0)
         a = 0.0;
-    vec3 col = (c == 0.0 ? HEAD_COLOR : TAIL_COLOR) / attenuation(hit.tmin / t3_to_t2);
+    vec3 col = (c == 0.0 ? iHeadColor : iTailColor) / attenuation(hit.tmin / t3_to_t2);
     return vec4(col, a);
 }
 
@@ -247,8 +254,8 @@ vec4 strip_glyph(StripHit hit, float t3_to_t2, float time)
 // as many as rain keeps slots for (hit0 to hit2).
 const int HITS_PER_ROUND = 3;
 
-// Colour of the strips that the ray from ro3 along the unit rd3 meets,
-// composited over black.
+// The strips that the ray from ro3 along the unit rd3 meets: their colour
+// composited over black, and their coverage (1 once the pixel is opaque).
 //
 // Software renderers shade several pixels at once, run every branch that any
 // of them takes and leave a loop only when all of them are done. So the walk
@@ -257,7 +264,7 @@ const int HITS_PER_ROUND = 3;
 // meets; the glyphs, the costly part, are then drawn for those strips only,
 // front to back. GPUs gain the same way: less work per pass, and glyph
 // drawing only where a strip was found.
-vec3 rain(vec3 ro3, vec3 rd3, float time)
+vec4 rain_layer(vec3 ro3, vec3 rd3, float time)
 {
     vec4 result = vec4(0.0);
 
@@ -392,7 +399,7 @@ vec3 rain(vec3 ro3, vec3 rd3, float time)
                 result.a = a1 + (1.0 - a1) * a;
                 result.rgb = (result.rgb * a1 + glyph.rgb * (1.0 - a1) * a) / result.a;
                 if (result.a > 0.98)
-                    return result.rgb;
+                    return vec4(result.rgb, 1.0);
             }
             hit0 = hit1;
             hit1 = hit2;
@@ -400,7 +407,14 @@ vec3 rain(vec3 ro3, vec3 rd3, float time)
         if (hits < HITS_PER_ROUND)
             break;
     }
-    return result.rgb * result.a;
+    return vec4(result.rgb * result.a, result.a);
+}
+
+// Colour of the strips that the ray from ro3 along the unit rd3 meets,
+// composited over black.
+vec3 rain(vec3 ro3, vec3 rd3, float time)
+{
+    return rain_layer(ro3, rd3, time).rgb;
 }
 
 // ------------------------------------------------------------------- camera
@@ -570,11 +584,15 @@ void main()
     }
 
     vec2 uv = (gl_FragCoord.xy * 2.0 - iResolution) / iResolution.y;
-    float time = iTime * SPEED;
+    float time = iTime * iSpeed;
 
     vec3 ro;
     vec3 rd;
     camera(uv, time, ro, rd);
 
-    gl_FragColor = vec4(rain(ro, rd, time), 1.0);
+    // The rain over the dimmed picture: where the rain covers the pixel the
+    // glyph shows, where it leaves it uncovered the picture does.
+    vec4 layer = rain_layer(ro, rd, time);
+    vec3 background = texture2D(iBackground, gl_FragCoord.xy / iResolution).rgb * BACKGROUND_DIM;
+    gl_FragColor = vec4(layer.rgb + (1.0 - layer.a) * background, 1.0);
 }

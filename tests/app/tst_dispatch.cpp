@@ -14,6 +14,10 @@ private slots:
     void initTestCase();
     void argumentFormOpensItsMode_data();
     void argumentFormOpensItsMode();
+    void questionIsAnswered_data();
+    void questionIsAnswered();
+    void noDisplayIsSaid_data();
+    void noDisplayIsSaid();
 
 private:
     std::unique_ptr<XcbClient> m_client;
@@ -43,6 +47,7 @@ void tst_Dispatch::argumentFormOpensItsMode_data()
     QTest::newRow("/s") << QStringList{ "/s" } << Seen::FullScreen;
     QTest::newRow("-s") << QStringList{ "-s" } << Seen::FullScreen;
     QTest::newRow("/saver") << QStringList{ "/saver" } << Seen::FullScreen;
+    QTest::newRow("-settings") << QStringList{ "-settings" } << Seen::FullScreen;
     QTest::newRow("s") << QStringList{ "s" } << Seen::Dialog;
     QTest::newRow("/s extra") << QStringList{ "/s", "extra" } << Seen::Dialog;
     QTest::newRow("/p") << QStringList{ "/p" } << Seen::Dialog;
@@ -86,6 +91,65 @@ void tst_Dispatch::argumentFormOpensItsMode()
     program.terminate();
     QVERIFY(program.waitForExit(TimeLimit::end()));
     QCOMPARE(program.exitCode(), 0);
+}
+
+void tst_Dispatch::questionIsAnswered_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QByteArray>("answerStart");
+
+    QTest::newRow("--help") << QStringLiteral("--help") << QByteArray("Usage: kelvane [/s | /p WINDOW | /c]\n");
+    QTest::newRow("-h") << QStringLiteral("-h") << QByteArray("Usage: kelvane [/s | /p WINDOW | /c]\n");
+    QTest::newRow("--version") << QStringLiteral("--version") << QByteArray("kelvane " KELVANE_VERSION "\n");
+}
+
+void tst_Dispatch::questionIsAnswered()
+{
+    QFETCH(QString, argument);
+    QFETCH(QByteArray, answerStart);
+
+    m_client->watchRootMaps();
+    m_client->takeRootMaps();
+    ProgramUnderTest program;
+    program.setOutput(ProgramUnderTest::Kept, ProgramUnderTest::Kept);
+    QVERIFY(program.start({ argument }));
+    QVERIFY(program.waitForExit(TimeLimit::end()));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(program.standardOutput().startsWith(answerStart), program.standardOutput().constData());
+    QCOMPARE(program.standardError(), QByteArray());
+    // No window, not even for a moment.
+    QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
+}
+
+void tst_Dispatch::noDisplayIsSaid_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QByteArray>("said");
+
+    QTest::newRow("saver, no DISPLAY") << QStringList{ "/s" } << QString()
+                                       << QByteArray("kelvane: no display to draw on: DISPLAY is not set\n");
+    QTest::newRow("settings, no DISPLAY") << QStringList() << QString()
+                                          << QByteArray("kelvane: no display to draw on: DISPLAY is not set\n");
+    QTest::newRow("saver, no server") << QStringList{ "/s" } << QStringLiteral(":4095")
+                                      << QByteArray("kelvane: cannot open display ':4095'\n");
+}
+
+void tst_Dispatch::noDisplayIsSaid()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(QByteArray, said);
+
+    ProgramUnderTest program;
+    program.setOutput(ProgramUnderTest::Kept, ProgramUnderTest::Kept);
+    program.environment().remove(QStringLiteral("DISPLAY"));
+    if (!display.isEmpty())
+        program.environment().insert(QStringLiteral("DISPLAY"), display);
+    QVERIFY(program.start(arguments));
+    QVERIFY(program.waitForExit(TimeLimit::end()));
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(program.standardError(), said);
 }
 
 QTEST_GUILESS_MAIN(tst_Dispatch)

@@ -36,7 +36,7 @@ private slots:
     void shortNameStartUsesTheLongName();
     void readOnlyFolderLogsToLocalAppData();
 #else
-    void unwritableLocationLosesSaveSilently();
+    void unwritableLocationLosesSaveWithALogLine();
 #endif
 
 private:
@@ -286,7 +286,7 @@ void tst_QtApplication::readOnlyFolderLogsToLocalAppData()
     QVERIFY(!QFileInfo::exists(localAppData + QStringLiteral("/Kelvane")));
 }
 #else
-void tst_QtApplication::unwritableLocationLosesSaveSilently()
+void tst_QtApplication::unwritableLocationLosesSaveWithALogLine()
 {
     // A regular file where the config directory should be: nothing can be
     // created below it, whatever the user's privileges.
@@ -301,7 +301,12 @@ void tst_QtApplication::unwritableLocationLosesSaveSilently()
     QCOMPARE(AppProbe::run(probe, { "save", "1" }, blocked).exitCode, 0);
     QCOMPARE(AppProbe::run(probe, {}, blocked).manualClose, false);
     QCOMPARE(QFileInfo(blocker).size(), 0);
-    QCOMPARE(entries(m_dir->path()), QStringList({ "bin-kelvane", "blocker" }));
+    // The user is told, in the log, one line a save.
+    QCOMPARE(entries(m_dir->path()), QStringList({ "bin-kelvane", "blocker", "state" }));
+    QFile log(m_dir->filePath(QStringLiteral("state/kelvane.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), "The setting ManualClose could not be saved in " + QFile::encodeName(blocker)
+                 + "/config/kelvane.conf: it is no settings file that can be written whole.\n");
 }
 #endif
 

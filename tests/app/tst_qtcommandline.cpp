@@ -3,6 +3,7 @@
 #include <QtTest>
 
 using Mode = QtCommandLine::Mode;
+using Question = QtCommandLine::Question;
 
 class tst_QtCommandLine : public QObject
 {
@@ -11,6 +12,10 @@ class tst_QtCommandLine : public QObject
 private slots:
     void mode_data();
     void mode();
+    void previewSettings_data();
+    void previewSettings();
+    void question_data();
+    void question();
 };
 
 void tst_QtCommandLine::mode_data()
@@ -71,6 +76,53 @@ void tst_QtCommandLine::mode()
     QCOMPARE(QtCommandLine::mode(arguments), mode);
     if (mode == Mode::Preview)
         QCOMPARE(quint64(QtCommandLine::hostWindow(arguments)), host);
+}
+
+void tst_QtCommandLine::previewSettings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QVariantMap>("settings");
+
+    QTest::newRow("the host's /p: none") << QStringList{ "/p", "4711" } << QVariantMap();
+    QTest::newRow("the adapter's")
+        << QStringList{ "/p", "4711", "TailColor=#ff0000", "Speed=2", "Background=/a=b.png", "ShowFrameRate=true" }
+        << QVariantMap{ { "TailColor", "#ff0000" }, { "Speed", "2" }, { "Background", "/a=b.png" },
+                        { "ShowFrameRate", "true" } };
+    QTest::newRow("empty value") << QStringList{ "/p", "4711", "Background=" } << QVariantMap{ { "Background", "" } };
+    QTest::newRow("no key, no equals sign") << QStringList{ "/p", "4711", "=x", "junk" } << QVariantMap();
+    QTest::newRow("not the preview") << QStringList{ "/s", "Speed=2" } << QVariantMap();
+}
+
+void tst_QtCommandLine::previewSettings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QVariantMap, settings);
+    QCOMPARE(QtCommandLine::previewSettings(QStringList{ QStringLiteral("kelvane") } + arguments), settings);
+}
+
+void tst_QtCommandLine::question_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Question>("question");
+
+    QTest::newRow("--help") << QStringList{ "kelvane", "--help" } << Question::Usage;
+    QTest::newRow("-h") << QStringList{ "kelvane", "-h" } << Question::Usage;
+    QTest::newRow("--version") << QStringList{ "kelvane", "--version" } << Question::Version;
+    // Everything else keeps the screensaver rule.
+    QTest::newRow("-settings") << QStringList{ "kelvane", "-settings" } << Question::None;
+    QTest::newRow("/h") << QStringList{ "kelvane", "/h" } << Question::None;
+    QTest::newRow("-H") << QStringList{ "kelvane", "-H" } << Question::None;
+    QTest::newRow("--HELP") << QStringList{ "kelvane", "--HELP" } << Question::None;
+    QTest::newRow("--help and more") << QStringList{ "kelvane", "--help", "x" } << Question::None;
+    QTest::newRow("/s --help") << QStringList{ "kelvane", "/s", "--help" } << Question::None;
+    QTest::newRow("none") << QStringList{ "kelvane" } << Question::None;
+}
+
+void tst_QtCommandLine::question()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Question, question);
+    QCOMPARE(QtCommandLine::question(arguments), question);
 }
 
 QTEST_APPLESS_MAIN(tst_QtCommandLine)

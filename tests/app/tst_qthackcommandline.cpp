@@ -12,6 +12,10 @@ private slots:
     void parse_data();
     void parse();
     void usageListsWhatTheParserTakes();
+    void pictureOptions_data();
+    void pictureOptions();
+    void frameRateForDelay_data();
+    void frameRateForDelay();
 };
 
 void tst_QtHackCommandLine::parse_data()
@@ -35,7 +39,7 @@ void tst_QtHackCommandLine::parse_data()
     row("-root with environment", { "-root" }, "4194305", Target::Window, 4194305);
     row("option beats environment", { "--window-id", "7" }, "0x400001", Target::Window, 7);
     row("--root", { "--root" }, unset, Target::Root, 0);
-    row("-root with ignored options", { "-root", "-fps", "--no-fps", "-install", "-visual", "default" },
+    row("-root with ignored options", { "-root", "-install", "-visual", "default" },
         unset, Target::Root, 0);
     row("largest id", { "--window-id", "0xffffffff" }, unset, Target::Window, 0xffffffffu);
 
@@ -54,6 +58,15 @@ void tst_QtHackCommandLine::parse_data()
     row("unknown option", { "-root", "-colour", "red" }, unset, Target::Error, 0);
     row("stray argument", { "-root", "now" }, unset, Target::Error, 0);
     row("visual without value", { "-root", "-visual" }, unset, Target::Error, 0);
+    row("speed without value", { "-root", "--speed" }, unset, Target::Error, 0);
+    row("speed too slow", { "-root", "--speed", "0.1" }, unset, Target::Error, 0);
+    row("speed too fast", { "-root", "--speed=5" }, unset, Target::Error, 0);
+    row("speed not a number", { "-root", "--speed", "fast" }, unset, Target::Error, 0);
+    row("colour not a colour", { "-root", "--tail-color", "#ff00" }, unset, Target::Error, 0);
+    row("colour empty", { "-root", "--head-color=" }, unset, Target::Error, 0);
+    row("delay negative", { "-root", "--delay", "-1" }, unset, Target::Error, 0);
+    row("delay not a number", { "-root", "-delay", "soon" }, unset, Target::Error, 0);
+    row("fps with a value", { "-root", "--fps=1" }, unset, Target::Error, 0);
 
     row("--help", { "--help" }, unset, Target::Help, 0);
     row("-h after other options", { "-root", "-fps", "-h" }, unset, Target::Help, 0);
@@ -86,9 +99,9 @@ void tst_QtHackCommandLine::usageListsWhatTheParserTakes()
     QVERIFY(lines.first().startsWith(QLatin1String("Usage: kelvane-hack ")));
     // The preview that draws reads no setting; the usage must not promise one.
     QVERIFY(!usage.contains(QLatin1String("Settings:")));
-    QVERIFY(lines.contains(QLatin1String("No setting applies here. The one setting of kelvane, manual close, is for")));
-    QVERIFY(lines.contains(QStringLiteral("kelvane keeps it in %1").arg(settings)));
-    QVERIFY(lines.contains(QStringLiteral("Log of a shader that could not be built: %1").arg(log)));
+    QVERIFY(lines.contains(QStringLiteral("The settings kelvane keeps in %1").arg(settings)));
+    QVERIFY(lines.contains(QLatin1String("do not apply here: the daemon passes its own. Manual close is for kelvane's")));
+    QVERIFY(lines.contains(QStringLiteral("Log of a picture that could not be drawn: %1").arg(log)));
     for (const QString &line : lines)
         QVERIFY2(line.size() <= 80, qPrintable(line));
 
@@ -99,7 +112,11 @@ void tst_QtHackCommandLine::usageListsWhatTheParserTakes()
     QCOMPARE(parsesAs({ "--root" }), Target::Root);
     QCOMPARE(parsesAs({ "--window-id", "0x2a" }), Target::Window);
     QCOMPARE(parsesAs({ "--help" }), Target::Help);
-    for (const char *option : { "--root", "--window-id ID", "--help" })
+    QCOMPARE(parsesAs({ "--root", "--head-color", "#ff0000", "--tail-color", "#00ff00", "--speed", "2", "--delay",
+                        "10000", "--fps", "--no-fps", "--background", "/tmp/a.png" }),
+             Target::Root);
+    for (const char *option : { "--root", "--window-id ID", "--help", "--head-color COLOR", "--tail-color COLOR",
+                                "--speed FACTOR", "--delay MICROSECONDS", "--fps, --no-fps", "--background FILE" })
         QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^  %1 ").arg(QRegularExpression::escape(QLatin1String(option))))).size() == 1,
                  qPrintable(option));
     // Every option listed as ignored, with VALUE standing for its value, is
@@ -110,6 +127,58 @@ void tst_QtHackCommandLine::usageListsWhatTheParserTakes()
     for (const QString &option : ignored)
         QVERIFY2(parsesAs(QStringList{ QStringLiteral("--root") } + option.split(QLatin1Char(' '))) == Target::Root,
                  qPrintable(option));
+}
+
+void tst_QtHackCommandLine::pictureOptions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("picture");
+
+    QTest::newRow("none: every default") << QStringList() << QStringList();
+    QTest::newRow("colours") << QStringList{ "--head-color", "#FFFFFF", "-tail-color=red" }
+                             << QStringList{ "HeadColor=#ffffff", "TailColor=#ff0000" };
+    QTest::newRow("speed") << QStringList{ "--speed", "0.25" } << QStringList{ "Speed=0.25" };
+    QTest::newRow("speed at its top") << QStringList{ "--speed=4" } << QStringList{ "Speed=4" };
+    QTest::newRow("delay of the default rate") << QStringList{ "--delay", "25000" } << QStringList{ "FrameRate=40" };
+    QTest::newRow("delay 0: the display's rate") << QStringList{ "-delay", "0" } << QStringList{ "FrameRate=display" };
+    QTest::newRow("background") << QStringList{ "--background", "/home/a b/rain.jpg" }
+                                << QStringList{ "Background=/home/a b/rain.jpg" };
+    QTest::newRow("no background") << QStringList{ "--background=" } << QStringList{ "Background=" };
+    QTest::newRow("fps") << QStringList{ "--fps" } << QStringList{ "ShowFrameRate=true" };
+    QTest::newRow("no-fps after fps") << QStringList{ "--fps", "--no-fps" } << QStringList();
+    QTest::newRow("the last one counts") << QStringList{ "--speed", "2", "--speed", "3" } << QStringList{ "Speed=3" };
+}
+
+void tst_QtHackCommandLine::pictureOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, picture);
+
+    const QtHackCommandLine::Result result =
+        QtHackCommandLine::parse(QStringList{ "kelvane-hack", "--root" } + options, QString());
+    QCOMPARE(result.target, Target::Root);
+    QCOMPARE(result.picture, picture);
+}
+
+void tst_QtHackCommandLine::frameRateForDelay_data()
+{
+    QTest::addColumn<qint64>("microseconds");
+    QTest::addColumn<int>("frameRate");
+
+    QTest::newRow("0: the display's") << qint64(0) << 0;
+    QTest::newRow("XScreenSaver's usual 20000") << qint64(20000) << 50;
+    QTest::newRow("25000") << qint64(25000) << 40;
+    QTest::newRow("100000") << qint64(100000) << 10;
+    QTest::newRow("a second: held to 10") << qint64(1000000) << 10;
+    QTest::newRow("1: held to 60") << qint64(1) << 60;
+    QTest::newRow("16667 rounds to 60") << qint64(16667) << 60;
+}
+
+void tst_QtHackCommandLine::frameRateForDelay()
+{
+    QFETCH(qint64, microseconds);
+    QFETCH(int, frameRate);
+    QCOMPARE(QtHackCommandLine::frameRateForDelay(microseconds), frameRate);
 }
 
 QTEST_APPLESS_MAIN(tst_QtHackCommandLine)

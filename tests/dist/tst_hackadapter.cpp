@@ -313,8 +313,7 @@ void tst_HackAdapter::printsItsUsage()
     QVERIFY2(usage.startsWith(QLatin1String("Usage: kelvane-hack ")), qPrintable(usage));
     // The program's settings, which do not apply here, and log in the
     // test's own directories.
-    QVERIFY2(usage.contains(QStringLiteral("No setting applies here.")), qPrintable(usage));
-    QVERIFY2(usage.contains(QStringLiteral("keeps it in %1/kelvane.conf\n").arg(qEnvironmentVariable("XDG_CONFIG_HOME"))),
+    QVERIFY2(usage.contains(QStringLiteral("The settings kelvane keeps in %1/kelvane.conf\n").arg(qEnvironmentVariable("XDG_CONFIG_HOME"))),
              qPrintable(usage));
     QVERIFY2(usage.contains(QStringLiteral(": %1/kelvane.log\n").arg(qEnvironmentVariable("XDG_STATE_HOME"))),
              qPrintable(usage));

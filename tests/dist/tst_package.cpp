@@ -209,6 +209,8 @@ void tst_Package::filesWhereTheDesktopLooks_data()
     QTest::newRow("adapter manual") << "usr/share/man/man1/kelvane-hack.1.gz" << false;
     QTest::newRow("copyright") << "usr/share/doc/kelvane/copyright" << false;
     QTest::newRow("changelog") << "usr/share/doc/kelvane/changelog.gz" << false;
+    // How to use what the package installed, XScreenSaver's list above all.
+    QTest::newRow("usage notes") << "usr/share/doc/kelvane/README.Debian" << false;
 }
 
 void tst_Package::filesWhereTheDesktopLooks()

@@ -1,4 +1,5 @@
 #include "platform/PlatformWindow.h"
+#include "tests/support/RecordingSorvex.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
 
@@ -9,7 +10,8 @@
 
 // Whether a window can be seen, as the platform layer follows it on
 // Windows: plain windows of the test's own, shown, hidden, minimised and
-// covered by others stacked above them.
+// covered by others stacked above them; and a rain view, whose animation
+// timer stands still while it is covered.
 class tst_PlatformWindowWin : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,7 @@ private slots:
     void visibilityFollowsShowingAndMinimising();
     void coveredOnlyWhenNothingShows_data();
     void coveredOnlyWhenNothingShows();
+    void coveredViewStopsItsTimer();
 };
 
 namespace {
@@ -128,6 +131,28 @@ void tst_PlatformWindowWin::coveredOnlyWhenNothingShows()
     QTRY_COMPARE_WITH_TIMEOUT(reports, QVector<bool>({ false }), TimeLimit::window());
     above.clear();
     QTRY_COMPARE_WITH_TIMEOUT(reports, QVector<bool>({ false, true }), TimeLimit::window());
+}
+
+void tst_PlatformWindowWin::coveredViewStopsItsTimer()
+{
+    RecordingSorvex view;
+    view.setGeometry(20, 20, 64, 36);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY_WITH_TIMEOUT(view.frames.size() >= 2, TimeLimit::frame());
+
+    std::unique_ptr<TestWindow> cover(new TestWindow(QRect(0, 0, 200, 150)));
+    // The covering is seen at the next look, and a frame on its way may
+    // still be drawn.
+    QTest::qWait(TimeLimit::resumeWhenSeen());
+    const int frames = view.frames.size();
+    const int ticks = view.ticks;
+    QTest::qWait(400);
+    QCOMPARE(view.frames.size(), frames);
+    QCOMPARE(view.ticks, ticks);
+
+    cover.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(view.frames.size() > frames, TimeLimit::resumeWhenSeen() + TimeLimit::frame());
 }
 
 KELVANE_TEST_MAIN(tst_PlatformWindowWin)

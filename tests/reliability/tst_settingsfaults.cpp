@@ -38,6 +38,8 @@ private slots:
 private:
     AppProbe::Run run(const QStringList &arguments, const QString &configHome, const QStringList &wrapper = {}) const;
     QString configHome(const QString &name) const;
+    // Where the probe's log goes, beside its config home.
+    QString stateHome() const;
     static QStringList entries(const QString &directory);
     static QByteArray read(const QString &path);
     static bool write(const QString &path, const QByteArray &content);
@@ -101,7 +103,13 @@ AppProbe::Run tst_SettingsFaults::run(const QStringList &arguments, const QStrin
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), stateHome());
     return AppProbe::run(m_probe, arguments, environment, wrapper);
+}
+
+QString tst_SettingsFaults::stateHome() const
+{
+    return configHome(QString()) + QStringLiteral("-state");
 }
 
 QStringList tst_SettingsFaults::entries(const QString &directory)
@@ -193,6 +201,12 @@ void tst_SettingsFaults::storeThatIsNoFile()
     QCOMPARE(entries(elsewhere), target == store ? QStringList() : QStringList{ "target" });
     if (kind.endsWith(QLatin1String("directory")))
         QCOMPARE(entries(target), QStringList());
+    // Not silently: each save that stored nothing says so, in one line.
+    const QList<QByteArray> logged = read(stateHome() + QStringLiteral("/kelvane.log")).split('\n');
+    QCOMPARE(logged.size(), 3);
+    for (int k = 0; k < 2; ++k)
+        QVERIFY2(logged.at(k).startsWith("The setting ManualClose could not be saved in " + QFile::encodeName(store)),
+                 logged.at(k).constData());
 }
 
 void tst_SettingsFaults::linkedFileIsWrittenThroughTheLink()
@@ -235,6 +249,8 @@ void tst_SettingsFaults::malformedFileTakesTheFlag()
     QCOMPARE(run({ "save", "0" }, home).exitCode, 0);
     QCOMPARE(run({}, home).manualClose, false);
     QCOMPARE(entries(home), QStringList{ "kelvane.conf" });
+    // Saved, so nothing to tell.
+    QVERIFY(!QFile::exists(stateHome() + QStringLiteral("/kelvane.log")));
 }
 
 void tst_SettingsFaults::saveCutShortKeepsTheOldFile_data()

@@ -18,6 +18,9 @@ private slots:
     void frames_data();
     void frames();
     void printedPixelMatchesTheImage();
+    void speedOptionIsAChangeOfTime();
+    void colourOptions();
+    void backgroundOption();
 
 private:
     struct Run {
@@ -80,6 +83,12 @@ void tst_KelvaneRender::badArgumentsShowUsage_data()
     QTest::newRow("nothing to write") << QStringList { QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("1") };
     QTest::newRow("pixel outside") << QStringList { QStringLiteral("--pixel"), QStringLiteral("10,0"), QStringLiteral("10"),
                                                     QStringLiteral("10"), QStringLiteral("1") };
+    QTest::newRow("speed too fast") << QStringList { QStringLiteral("--speed"), QStringLiteral("5"), QStringLiteral("10"),
+                                                     QStringLiteral("10"), QStringLiteral("1"), png };
+    QTest::newRow("speed not a number") << QStringList { QStringLiteral("--speed=fast"), QStringLiteral("10"),
+                                                         QStringLiteral("10"), QStringLiteral("1"), png };
+    QTest::newRow("colour not a colour") << QStringList { QStringLiteral("--tail-color"), QStringLiteral("#ff00"),
+                                                          QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("1"), png };
     QTest::newRow("pixel malformed") << QStringList { QStringLiteral("--pixel"), QStringLiteral("3"), QStringLiteral("10"),
                                                       QStringLiteral("10"), QStringLiteral("1") };
 }
@@ -187,6 +196,62 @@ void tst_KelvaneRender::printedPixelMatchesTheImage()
     QCOMPARE(qRound(colour[1] * 255), qGreen(pixel));
     QCOMPARE(qRound(colour[2] * 255), qBlue(pixel));
     QCOMPARE(colour[3], 1.0f);
+}
+
+void tst_KelvaneRender::speedOptionIsAChangeOfTime()
+{
+    const QString fast = outputPath(QStringLiteral("speed-2-at-7.5.png"));
+    const QString later = outputPath(QStringLiteral("speed-1-at-15.png"));
+    QCOMPARE(run({ QStringLiteral("--speed"), QStringLiteral("2"), QStringLiteral("160"), QStringLiteral("90"),
+                   QStringLiteral("7.5"), fast }).exitCode, 0);
+    QCOMPARE(run({ QStringLiteral("160"), QStringLiteral("90"), QStringLiteral("15"), later }).exitCode, 0);
+    QCOMPARE(QImage(fast), QImage(later));
+}
+
+void tst_KelvaneRender::colourOptions()
+{
+    const QString path = outputPath(QStringLiteral("red.png"));
+    QCOMPARE(run({ QStringLiteral("--head-color"), QStringLiteral("#ff0000"), QStringLiteral("--tail-color=#ff0000"),
+                   QStringLiteral("160"), QStringLiteral("90"), QStringLiteral("52.5"), path }).exitCode, 0);
+    const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            QCOMPARE(qGreen(pixel), 0);
+            QCOMPARE(qBlue(pixel), 0);
+            red += qRed(pixel) > 64 ? 1 : 0;
+        }
+    }
+    QVERIFY2(red > image.width() * image.height() / 50, qPrintable(QString::number(red)));
+}
+
+void tst_KelvaneRender::backgroundOption()
+{
+    QImage red(64, 36, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    const QString picture = outputPath(QStringLiteral("background.png"));
+    QVERIFY(red.save(picture));
+    const QString plain = outputPath(QStringLiteral("plain.png"));
+    const QString over = outputPath(QStringLiteral("over-red.png"));
+    QCOMPARE(run({ QStringLiteral("160"), QStringLiteral("90"), QStringLiteral("52.5"), plain }).exitCode, 0);
+    QCOMPARE(run({ QStringLiteral("--background"), picture, QStringLiteral("160"), QStringLiteral("90"),
+                   QStringLiteral("52.5"), over }).exitCode, 0);
+    const QImage without = QImage(plain).convertToFormat(QImage::Format_RGB32);
+    const QImage with = QImage(over).convertToFormat(QImage::Format_RGB32);
+    int uncovered = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            if (without.pixel(x, y) != qRgb(0, 0, 0))
+                continue;
+            ++uncovered;
+            // 0.35 of full red, 89.25 in 8 bits, however it is rounded.
+            const QRgb pixel = with.pixel(x, y);
+            QVERIFY2(qAbs(qRed(pixel) - 89) <= 1 && qGreen(pixel) == 0 && qBlue(pixel) == 0,
+                     qPrintable(QString::number(pixel, 16)));
+        }
+    }
+    QVERIFY(uncovered > 100);
 }
 
 QTEST_GUILESS_MAIN(tst_KelvaneRender)

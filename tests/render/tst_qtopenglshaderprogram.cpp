@@ -1,4 +1,5 @@
 #include "render/QtOpenGLShaderProgram.h"
+#include "tests/support/StandardErrorCapture.h"
 #include "tests/support/TestMain.h"
 
 #include <QOffscreenSurface>
@@ -27,7 +28,7 @@ private slots:
     void nonAsciiLogIsWrittenAsUtf8();
     void missingSourceIsLogged_data();
     void missingSourceIsLogged();
-    void unopenableLogFileIsSkipped();
+    void unopenableLogFileIsToldOnStandardError();
     void noCurrentContextIsLogged();
     void objectNameAndParent();
 
@@ -246,15 +247,27 @@ void tst_QtOpenGLShaderProgram::missingSourceIsLogged()
                              .toUtf8());
 }
 
-void tst_QtOpenGLShaderProgram::unopenableLogFileIsSkipped()
+void tst_QtOpenGLShaderProgram::unopenableLogFileIsToldOnStandardError()
 {
     // A directory where the log file would go cannot be opened for writing.
     QVERIFY(QDir().mkpath(m_logPath));
-    QtOpenGLShaderProgram program(nullptr);
-    QVERIFY(!program.load(source(QStringLiteral("b.vert"), vertexWithSyntaxError),
-                          source(QStringLiteral("b.frag"), fragmentSource)));
+    StandardErrorCapture capture;
+    QVERIFY(capture.isCapturing());
+    // Said once, however many views fail.
+    for (int k = 0; k < 2; ++k) {
+        QtOpenGLShaderProgram program(nullptr);
+        QVERIFY(!program.load(source(QStringLiteral("b.vert"), vertexWithSyntaxError),
+                              source(QStringLiteral("b.frag"), fragmentSource)));
+    }
+    const QByteArray said = capture.finish();
     QVERIFY(QFileInfo(m_logPath).isDir());
     QVERIFY(QDir(m_logPath).isEmpty());
+    const QByteArray first = QCoreApplication::applicationName().toUtf8() + ": the picture cannot be drawn, and the log "
+        + m_logPath.toUtf8() + " cannot be written (";
+    QVERIFY2(said.startsWith(first), said.constData());
+    QCOMPARE(said.count(first), 1);
+    // What the log would have said: the compiler's word on the vertex shader.
+    QVERIFY2(said.contains(compileLog(QOpenGLShader::Vertex, vertexWithSyntaxError).trimmed()), said.constData());
 }
 
 void tst_QtOpenGLShaderProgram::noCurrentContextIsLogged()

@@ -1,4 +1,5 @@
 #include "render/QtRenderScale.h"
+#include "tests/support/StandardErrorCapture.h"
 #include "tests/support/TestMain.h"
 
 #include <QRandomGenerator>
@@ -18,8 +19,12 @@ private slots:
     void settlesOnTheMachine();
     void pinnedScaleStays_data();
     void pinnedScaleStays();
+    void pinnedFromText_data();
+    void pinnedFromText();
     void pinnedFromEnvironment_data();
     void pinnedFromEnvironment();
+    void budgetFollowsTheFrameRate_data();
+    void budgetFollowsTheFrameRate();
     void drawnSize_data();
     void drawnSize();
 };
@@ -36,10 +41,29 @@ struct Machine {
     double loadChange;  // seconds into the run; 0 for none
     double loadBefore;
     double loadAfter;
+    // Seconds into the run when loadBefore is back; 0 for a load that stays.
+    double loadEnd = 0;
+
+    bool passing() const { return loadEnd > 0; }
+    // When the load last changed; 0 for never.
+    double lastChange() const { return passing() ? loadEnd : loadChange; }
+    double loadAt(double now) const
+    {
+        if (loadChange <= 0 || now < loadChange || (passing() && now >= loadEnd))
+            return loadBefore;
+        return loadAfter;
+    }
+    double finalLoad() const { return loadAt(1e9); }
+    // Which stretch of one load the time falls in: 0 before the load
+    // changed, 1 after, 2 after a passing load passed.
+    int stretch(double now) const
+    {
+        return (loadChange > 0 && now >= loadChange ? 1 : 0) + (passing() && now >= loadEnd ? 1 : 0);
+    }
 
     double frameSeconds(double now, double scale, QRandomGenerator &random) const
     {
-        const double load = loadChange > 0 && now >= loadChange ? loadAfter : loadBefore;
+        const double load = loadAt(now);
         const double pixelCount = double(pixels.width()) * pixels.height() * scale * scale;
         const double stray = 1.0 + noise * (random.generateDouble() * 2.0 - 1.0);
         return load * (fixedMs * 1e-3 + pixelCount * perPixelNs * 1e-9) * stray;
@@ -83,6 +107,15 @@ QVector<Frame> changes(const QVector<Frame> &frames)
     return result;
 }
 
+// "0.5 from 0 s, 1 from 2.1 s": the scale's course, for a failure's message.
+QString course(const QVector<Frame> &frames)
+{
+    QStringList steps;
+    for (const Frame &frame : QVector<Frame> { frames.first() } + changes(frames))
+        steps += QStringLiteral("%1 from %2 s").arg(frame.scale, 0, 'f', 4).arg(frame.start, 0, 'f', 2);
+    return steps.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Machine)
@@ -113,6 +146,19 @@ void tst_QtRenderScale::settlesOnTheMachine_data()
     QTest::newRow("noisy times") << Machine { QSize(640, 360), 2, 300, 0.3, 0, 1, 1 } << 0.5 << 0.8 << -1;
     QTest::newRow("sudden load") << Machine { QSize(1280, 720), 1, 25, 0.05, 10, 1, 4 } << 0.4 << 0.75
                                  << -1;
+    // Full size in 30 ms, and a second of load that makes it too slow: once
+    // the load has gone, full size is back within the settling time.
+    const QSize small(640, 360);
+    QTest::newRow("passing load 1.5") << Machine { small, 2, 120, 0.05, 10, 1, 1.5, 11 } << 1.0 << 1.0 << -1;
+    QTest::newRow("passing load 2") << Machine { small, 2, 120, 0.05, 10, 1, 2, 11 } << 1.0 << 1.0 << -1;
+    QTest::newRow("passing load 3") << Machine { small, 2, 120, 0.05, 10, 1, 3, 11 } << 1.0 << 1.0 << -1;
+    QTest::newRow("passing load 3, noisy") << Machine { small, 2, 120, 0.2, 10, 1, 3, 11 } << 1.0 << 1.0 << -1;
+    // Steady loads just beyond what full size or a step below it can take,
+    // where trying the scale found too slow again would go back and forth.
+    QTest::newRow("full size just too slow")
+        << Machine { small, 2, 180, 0.2, 0, 1, 1 } << 0.75 << 0.9167 << -1;
+    QTest::newRow("mostly fixed cost, too slow")
+        << Machine { small, 30, 80, 0.1, 0, 1, 1 } << 0.5 << 0.75 << -1;
 }
 
 void tst_QtRenderScale::settlesOnTheMachine()
@@ -137,22 +183,20 @@ void tst_QtRenderScale::settlesOnTheMachine()
                  qPrintable(QStringLiteral("changes at %1 s and %2 s")
                                 .arg(changed.at(k - 1).start).arg(changed.at(k).start)));
     // Settled within five seconds of the start and of the change of load.
-    const double settleBy = (machine.loadChange > 0 ? machine.loadChange : 0) + 5.0;
+    const double settleBy = machine.lastChange() + 5.0;
     if (!changed.isEmpty())
-        QVERIFY2(changed.last().start <= settleBy,
-                 qPrintable(QStringLiteral("last change at %1 s").arg(changed.last().start)));
+        QVERIFY2(changed.last().start <= settleBy, qPrintable(course(frames)));
     // Under one load the scale moves one way only: no going back and forth.
     for (int k = 2; k < changed.size(); ++k) {
-        const bool sameLoad = machine.loadChange <= 0 || changed.at(k - 1).start >= machine.loadChange
-            || changed.at(k).start < machine.loadChange;
+        const bool sameLoad = machine.stretch(changed.at(k - 1).start) == machine.stretch(changed.at(k).start);
         const double before = changed.at(k - 1).scale - changed.at(k - 2).scale;
         const double after = changed.at(k).scale - changed.at(k - 1).scale;
         if (sameLoad)
-            QVERIFY2(before * after > 0, qPrintable(QStringLiteral("turned at %1 s").arg(changed.at(k).start)));
+            QVERIFY2(before * after > 0, qPrintable(course(frames)));
     }
 
     const double settled = frames.last().scale;
-    QVERIFY2(settled >= lowest - 1e-9 && settled <= highest + 1e-9, qPrintable(QString::number(settled)));
+    QVERIFY2(settled >= lowest - 1e-9 && settled <= highest + 1e-9, qPrintable(course(frames)));
     int blurred = 0;
     for (const Frame &frame : frames)
         blurred += frame.scale < 1.0 ? 1 : 0;
@@ -161,13 +205,37 @@ void tst_QtRenderScale::settlesOnTheMachine()
     // Settled below full size only where full size misses the pace, and
     // then at a scale that keeps it where the floor allows.
     QRandomGenerator calm(1);
-    const Machine steady { machine.pixels, machine.fixedMs, machine.perPixelNs, 0, 0,
-                           machine.loadChange > 0 ? machine.loadAfter : machine.loadBefore, 1 };
+    const Machine steady { machine.pixels, machine.fixedMs, machine.perPixelNs, 0, 0, machine.finalLoad(), 1 };
     const double budget = 1.0 / QtRenderScale::framesPerSecond;
     if (settled < 1.0)
         QVERIFY(steady.frameSeconds(0, 1.0, calm) > budget);
     if (settled > QtRenderScale::floor + 1e-9)
         QVERIFY(steady.frameSeconds(0, settled, calm) <= budget);
+}
+
+void tst_QtRenderScale::budgetFollowsTheFrameRate_data()
+{
+    QTest::addColumn<double>("frameRate");
+    QTest::addColumn<bool>("fullSize");
+
+    // 71 ms a frame at full size: too slow for 24 frames a second, in time
+    // for 10.
+    QTest::newRow("no rate given: 24") << 0.0 << false;
+    QTest::newRow("40, held to 24") << 40.0 << false;
+    QTest::newRow("20") << 20.0 << false;
+    QTest::newRow("10") << 10.0 << true;
+}
+
+void tst_QtRenderScale::budgetFollowsTheFrameRate()
+{
+    QFETCH(double, frameRate);
+    QFETCH(bool, fullSize);
+
+    QtRenderScale scale;
+    if (frameRate > 0)
+        scale.setTargetFrameRate(frameRate);
+    const QVector<Frame> frames = run(Machine { QSize(640, 360), 2, 300, 0, 0, 1, 1 }, scale);
+    QVERIFY2((frames.last().scale == 1.0) == fullSize, qPrintable(course(frames)));
 }
 
 void tst_QtRenderScale::pinnedScaleStays_data()
@@ -196,30 +264,70 @@ void tst_QtRenderScale::pinnedScaleStays()
         QCOMPARE(frame.scale, expected);
 }
 
+void tst_QtRenderScale::pinnedFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("pinned");
+    QTest::addColumn<bool>("understood");
+
+    QTest::newRow("unset") << QString() << 0.0 << true;
+    QTest::newRow("empty") << QStringLiteral(" ") << 0.0 << true;
+    QTest::newRow("one") << QStringLiteral("1") << 1.0 << true;
+    QTest::newRow("a half") << QStringLiteral("0.5") << 0.5 << true;
+    QTest::newRow("spaced") << QStringLiteral(" 0.5 ") << 0.5 << true;
+    QTest::newRow("below the floor") << QStringLiteral("0.01") << 1.0 / 3 << true;
+    QTest::newRow("zero") << QStringLiteral("0") << 1.0 / 3 << true;
+    QTest::newRow("negative") << QStringLiteral("-1") << 1.0 / 3 << true;
+    QTest::newRow("minus infinity") << QStringLiteral("-inf") << 1.0 / 3 << true;
+    QTest::newRow("above full size") << QStringLiteral("2") << 1.0 << true;
+    QTest::newRow("infinity") << QStringLiteral("inf") << 1.0 << true;
+    QTest::newRow("a word") << QStringLiteral("abc") << 0.0 << false;
+    QTest::newRow("not a number") << QStringLiteral("nan") << 0.0 << false;
+    QTest::newRow("a number and more") << QStringLiteral("0.5x") << 0.0 << false;
+    QTest::newRow("a comma") << QStringLiteral("0,5") << 0.0 << false;
+}
+
+void tst_QtRenderScale::pinnedFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(double, pinned);
+    QFETCH(bool, understood);
+
+    bool understoodHere = !understood;
+    QCOMPARE(QtRenderScale::pinnedFromText(text, &understoodHere), pinned);
+    QCOMPARE(understoodHere, understood);
+}
+
 void tst_QtRenderScale::pinnedFromEnvironment_data()
 {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<double>("pinned");
+    QTest::addColumn<QByteArray>("said");
 
-    QTest::newRow("unset") << QByteArray() << 0.0;
-    QTest::newRow("one") << QByteArray("1") << 1.0;
-    QTest::newRow("a half") << QByteArray("0.5") << 0.5;
-    QTest::newRow("below the floor") << QByteArray("0.01") << 1.0 / 3;
-    QTest::newRow("above full size") << QByteArray("2") << 1.0;
-    QTest::newRow("not a number") << QByteArray("sharp") << 0.0;
-    QTest::newRow("zero") << QByteArray("0") << 0.0;
+    QTest::newRow("unset") << QByteArray() << 0.0 << QByteArray();
+    QTest::newRow("a half") << QByteArray("0.5") << 0.5 << QByteArray();
+    QTest::newRow("zero") << QByteArray("0") << 1.0 / 3 << QByteArray();
+    QTest::newRow("a word") << QByteArray("sharp") << 0.0
+                            << QByteArray("kelvane: KELVANE_RENDER_SCALE=sharp is not a number from 0.33 to 1, "
+                                          "ignored\n");
 }
 
 void tst_QtRenderScale::pinnedFromEnvironment()
 {
     QFETCH(QByteArray, value);
     QFETCH(double, pinned);
+    QFETCH(QByteArray, said);
 
     if (value.isNull())
         qunsetenv("KELVANE_RENDER_SCALE");
     else
         qputenv("KELVANE_RENDER_SCALE", value);
+    // Each view reads it: said once however often it is read.
+    StandardErrorCapture capture;
+    QVERIFY(capture.isCapturing());
     QCOMPARE(QtRenderScale::pinnedFromEnvironment(), pinned);
+    QCOMPARE(QtRenderScale::pinnedFromEnvironment(), pinned);
+    QCOMPARE(capture.finish(), said);
     qunsetenv("KELVANE_RENDER_SCALE");
 }
 

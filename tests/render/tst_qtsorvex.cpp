@@ -3,6 +3,8 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
 
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 
 // The rain view as a real window on the test's X screen (1920 x 1080 at a
@@ -19,9 +21,28 @@ private slots:
     void resolutionViewportAndProjectionFollowTheSize();
     void drawsAsTheRendererDraws_data();
     void drawsAsTheRendererDraws();
+    void settingsReachTheNextFrame();
+    void frameIntervalFollowsTheRate_data();
+    void frameIntervalFollowsTheRate();
+    void showsTheFrameRateInTheLowerLeftCorner();
 };
 
 namespace {
+
+// Pixels whose 8-bit channels differ by more than one between a and b.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int most = qMax(qMax(qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q))), qAbs(qBlue(p) - qBlue(q)));
+            differing += most > 1 ? 1 : 0;
+        }
+    }
+    return differing;
+}
 
 const QVector<float> orthographic { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1 };
 const QVector<float> identityMatrix { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
@@ -159,16 +180,86 @@ void tst_QtSorvex::drawsAsTheRendererDraws()
     const QImage rendered = renderer.image();
     QCOMPARE(shown.size(), rendered.size());
     // Both round to 8 bits, each its own way.
-    int differing = 0;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            const QRgb a = shown.pixel(x, y);
-            const QRgb b = rendered.pixel(x, y);
-            const int most = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))), qAbs(qBlue(a) - qBlue(b)));
-            differing += most > 1 ? 1 : 0;
-        }
-    }
-    QCOMPARE(differing, 0);
+    QCOMPARE(differingPixels(shown, rendered), 0);
+}
+
+// Colours and speed set on a shown view are in its next frame, as the
+// renderer draws them; and they are not the default picture.
+void tst_QtSorvex::settingsReachTheNextFrame()
+{
+    RecordingSorvex view;
+    view.resize(160, 90);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY_WITH_TIMEOUT(!view.frames.isEmpty(), TimeLimit::start());
+
+    QtRainSettings chosen;
+    chosen.headColor = QVector3D(1.0f, 0.5f, 0.0f);
+    chosen.tailColor = QVector3D(0.1f, 0.2f, 0.9f);
+    chosen.speed = 2.0;
+    view.setRainSettings(chosen);
+    QCOMPARE(view.rainSettings(), chosen);
+    const int before = view.frames.size();
+    QTRY_VERIFY_WITH_TIMEOUT(view.frames.size() > before, TimeLimit::frame());
+    const QImage shown = view.grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+    const float time = view.frames.last().time;
+
+    QtFrameRenderer renderer;
+    renderer.setRainSettings(chosen);
+    QVERIFY(renderer.render(QSize(160, 90), time));
+    QCOMPARE(differingPixels(shown, renderer.image()), 0);
+    renderer.setRainSettings(QtRainSettings());
+    QVERIFY(renderer.render(QSize(160, 90), time));
+    QVERIFY(differingPixels(shown, renderer.image()) > 100);
+}
+
+void tst_QtSorvex::frameIntervalFollowsTheRate_data()
+{
+    QTest::addColumn<int>("frameRate");
+    QTest::addColumn<double>("refreshRate");
+    QTest::addColumn<int>("interval");
+
+    QTest::newRow("default") << int(QtRainSettings::defaultFrameRate) << 60.0 << 25;
+    QTest::newRow("10") << 10 << 60.0 << 100;
+    QTest::newRow("60 rounds up") << 60 << 60.0 << 17;
+    QTest::newRow("display at 60 Hz") << int(QtRainSettings::displayRate) << 60.0 << 17;
+    QTest::newRow("display at 144 Hz") << int(QtRainSettings::displayRate) << 144.0 << 7;
+    QTest::newRow("display rate unknown") << int(QtRainSettings::displayRate) << 0.0 << 25;
+}
+
+void tst_QtSorvex::frameIntervalFollowsTheRate()
+{
+    QFETCH(int, frameRate);
+    QFETCH(double, refreshRate);
+    QFETCH(int, interval);
+    QCOMPARE(QtSorvex::frameInterval(frameRate, refreshRate), interval);
+}
+
+void tst_QtSorvex::showsTheFrameRateInTheLowerLeftCorner()
+{
+    RecordingSorvex view;
+    QtRainSettings settings;
+    settings.frameRate = 20;
+    view.setRainSettings(settings);
+    view.setShowFrameRate(true);
+    QVERIFY(view.showsFrameRate());
+    view.resize(160, 90);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QLabel *label = view.findChild<QLabel *>(QStringLiteral("frameRateLabel"));
+    QVERIFY(label);
+    const QRegularExpression counted(QStringLiteral("^(\\d+\\.\\d\\d) fps$"));
+    QTRY_VERIFY_WITH_TIMEOUT(counted.match(label->text()).hasMatch(), TimeLimit::start());
+    // At most the rate asked for, and the frame the window system asks for
+    // when the window first shows (the default rate would give 40).
+    QVERIFY2(counted.match(label->text()).captured(1).toDouble() <= 21.5, qPrintable(label->text()));
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->geometry().bottomLeft(), QPoint(0, 89));
+    view.resize(200, 120);
+    QTRY_COMPARE(label->geometry().bottomLeft(), QPoint(0, 119));
+
+    view.setShowFrameRate(false);
+    QVERIFY(!view.findChild<QLabel *>(QStringLiteral("frameRateLabel")));
 }
 
 // A known logical resolution for the size hints; frames at full size.

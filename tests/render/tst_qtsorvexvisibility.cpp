@@ -4,11 +4,16 @@
 #include "tests/support/WindowManager.h"
 #include "tests/support/XcbClient.h"
 
+#include <QProcess>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <memory>
 
-// The rain view spends nothing while it cannot be seen: hidden or minimised,
-// it draws no frames and its animation timer stands still; seen again, it
-// animates as before. Nor does it draw a frame before its window is on the
+// The rain view spends nothing while it cannot be seen: hidden, minimised or
+// wholly covered (also under a compositing manager), it draws no frames and
+// its animation timer stands still; seen again, it animates as before. Nor does it draw a frame before its window is on the
 // screen. Under a real window manager, which minimises windows.
 class tst_QtSorvexVisibility : public QObject
 {
@@ -20,7 +25,9 @@ private slots:
     void framesOnlyOnceOnScreen();
     void hiddenViewIsIdle();
     void minimisedViewIsIdle();
+    void coveredViewIsIdle_data();
     void coveredViewIsIdle();
+    void partlyCoveredViewAnimates();
     void showingAgainRunsOneTimer();
 
 private:
@@ -40,6 +47,78 @@ namespace {
 
 // Sixteen ticks of the 25 ms timer.
 const int idleWatchMs = 400;
+
+// A compositing manager on the test's display while this lives.
+class Compositor
+{
+public:
+    ~Compositor()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(TimeLimit::window()))
+            m_process.kill();
+        m_process.waitForFinished(TimeLimit::window());
+    }
+
+    // True once it owns the compositing manager's selection.
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("xcompmgr"), QStringList());
+        return m_process.waitForStarted(TimeLimit::window())
+            && QTest::qWaitFor([] { return owned(); }, TimeLimit::window());
+    }
+
+private:
+    static bool owned()
+    {
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        const QByteArray name("_NET_WM_CM_S0");
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, false, uint16_t(name.size()), name.constData()), nullptr);
+        xcb_get_selection_owner_reply_t *owner =
+            atom ? xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr)
+                 : nullptr;
+        const bool result = owner && owner->owner != XCB_WINDOW_NONE;
+        std::free(owner);
+        std::free(atom);
+        xcb_disconnect(connection);
+        return result;
+    }
+
+    QProcess m_process;
+};
+
+// Another client's window at exactly the given place, above every other:
+// one that no window manager frames or moves.
+class Cover
+{
+public:
+    explicit Cover(const QRect &geometry)
+        : m_connection(xcb_connect(nullptr, nullptr))
+        , m_window(xcb_generate_id(m_connection))
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const uint32_t values[] = { 0x202020, 1 };
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(geometry.x()),
+                          int16_t(geometry.y()), uint16_t(geometry.width()), uint16_t(geometry.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(m_connection, m_window);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~Cover() { xcb_disconnect(m_connection); }
+    Cover(const Cover &) = delete;
+    Cover &operator=(const Cover &) = delete;
+
+    xcb_window_t window() const { return m_window; }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window;
+};
 
 } // namespace
 
@@ -118,22 +197,62 @@ void tst_QtSorvexVisibility::minimisedViewIsIdle()
     QCOMPARE(view.frames.last().resolution, QVector2D(80, 45));
 }
 
+void tst_QtSorvexVisibility::coveredViewIsIdle_data()
+{
+    QTest::addColumn<bool>("compositor");
+    // Whether the cover is the view's own area on the screen, else the
+    // whole screen.
+    QTest::addColumn<bool>("justSo");
+
+    QTest::newRow("plain server") << false << false;
+    // A compositor redirects every window, and the server then reports
+    // none as obscured.
+    QTest::newRow("compositor") << true << false;
+    QTest::newRow("compositor, covered just so") << true << true;
+}
+
 void tst_QtSorvexVisibility::coveredViewIsIdle()
 {
+    QFETCH(bool, compositor);
+    QFETCH(bool, justSo);
+
+    Compositor compositing;
+    if (compositor)
+        QVERIFY(compositing.start());
     RecordingSorvex view;
     view.resize(64, 36);
     view.move(0, 0);
     QVERIFY(showAndAnimate(view));
 
-    // Another client's window over the whole screen, above ours.
-    const xcb_window_t cover = m_client->createWindow(QRect(QPoint(), m_client->rootSize()), 0x202020);
-    QTRY_VERIFY_WITH_TIMEOUT(m_client->isViewable(cover), TimeLimit::window());
+    // Another client's window over ours, above it.
+    std::unique_ptr<Cover> above(new Cover(
+        justSo ? m_client->rootGeometry(xcb_window_t(view.winId())) : QRect(QPoint(), m_client->rootSize())));
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->isViewable(above->window()), TimeLimit::window());
     // A frame on its way when the cover came may still be drawn.
     QTest::qWait(idleWatchMs);
-    QCOMPARE(watch(view).frames, 0);
+    const Activity covered = watch(view);
+    QCOMPARE(covered.frames, 0);
+    // Not even the timer runs.
+    QCOMPARE(covered.ticks, 0);
 
-    m_client->destroyWindow(cover);
+    above.reset();
     QTRY_VERIFY_WITH_TIMEOUT(watch(view).frames > 0, TimeLimit::resumeWhenSeen());
+}
+
+void tst_QtSorvexVisibility::partlyCoveredViewAnimates()
+{
+    Compositor compositing;
+    QVERIFY(compositing.start());
+    RecordingSorvex view;
+    view.resize(64, 36);
+    view.move(0, 0);
+    QVERIFY(showAndAnimate(view));
+    // All but the last column of the view's pixels.
+    const QRect area = m_client->rootGeometry(xcb_window_t(view.winId()));
+    const Cover above(area.adjusted(0, 0, -1, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->isViewable(above.window()), TimeLimit::window());
+    QTest::qWait(idleWatchMs);
+    QVERIFY(watch(view).frames > 0);
 }
 
 void tst_QtSorvexVisibility::showingAgainRunsOneTimer()

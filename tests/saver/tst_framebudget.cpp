@@ -1,16 +1,21 @@
 #include "tests/support/FrameLog.h"
+#include "tests/support/PrivateDisplay.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
+
+#include "render/QtRenderScale.h"
 
 #include <QtTest>
 
 #include <memory>
 
 // The program fits its frames to the machine, as its frame log shows
-// (KELVANE_FRAME_LOG): on a full HD screen of software GL it draws fewer
-// pixels and so more frames; a small preview keeps every pixel; a preview
-// that cannot be seen draws nothing until it can again.
+// (KELVANE_FRAME_LOG): where the machine cannot draw a full HD screen 24
+// times a second it draws fewer pixels and so more frames, and where it can
+// it keeps every pixel; two screens share the machine, and each either
+// keeps the pace or draws less; a small preview keeps every pixel; a
+// preview that cannot be seen draws nothing until it can again.
 class tst_FrameBudget : public QObject
 {
     Q_OBJECT
@@ -20,10 +25,12 @@ private slots:
     void cleanup();
     void previewIdleWhileItsHostIsHidden();
     void smallPreviewDrawsFullSize();
-    void fullHdDrawsFewerPixelsMoreOften();
+    void fullHdKeepsThePaceOrDrawsLess();
+    void screensShareTheMachine();
 
 private:
-    bool start(const QStringList &arguments, const QByteArray &pinnedScale = QByteArray());
+    bool start(const QStringList &arguments, const QByteArray &pinnedScale = QByteArray(),
+               const QByteArray &display = QByteArray());
     bool waitForFrames(int count, int timeout);
     // Frames shown a second over seconds, from a second after the first;
     // -1 when the program stopped showing frames.
@@ -60,7 +67,7 @@ void tst_FrameBudget::cleanup()
     m_host = XCB_WINDOW_NONE;
 }
 
-bool tst_FrameBudget::start(const QStringList &arguments, const QByteArray &pinnedScale)
+bool tst_FrameBudget::start(const QStringList &arguments, const QByteArray &pinnedScale, const QByteArray &display)
 {
     m_log.reset();
     m_program.reset(new ProgramUnderTest);
@@ -70,6 +77,8 @@ bool tst_FrameBudget::start(const QStringList &arguments, const QByteArray &pinn
     environment.remove(QStringLiteral("KELVANE_RENDER_SCALE"));
     if (!pinnedScale.isEmpty())
         environment.insert(QStringLiteral("KELVANE_RENDER_SCALE"), QString::fromLatin1(pinnedScale));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
     m_log.reset(new FrameLog(m_program.get()));
     return m_program->start(arguments);
 }
@@ -134,7 +143,7 @@ void tst_FrameBudget::smallPreviewDrawsFullSize()
         QCOMPARE(frame.scale, 1.0);
 }
 
-void tst_FrameBudget::fullHdDrawsFewerPixelsMoreOften()
+void tst_FrameBudget::fullHdKeepsThePaceOrDrawsLess()
 {
     const double seconds = 6;
     QVERIFY(start({ QStringLiteral("/s") }, "1"));
@@ -149,8 +158,54 @@ void tst_FrameBudget::fullHdDrawsFewerPixelsMoreOften()
     const double settled = m_log->frames().last().scale;
     qInfo("full size %.2f frames a second; settled at scale %.2f, %.2f frames a second", fullSize, settled,
           budgeted);
-    QVERIFY(settled < 1.0);
-    QVERIFY(budgeted > fullSize);
+    // A machine that keeps the pace at full size (a GPU) keeps every pixel;
+    // one that falls well short of it (software GL) draws fewer pixels and
+    // so more frames. In between, noise may tip the choice either way.
+    if (fullSize >= 30)
+        QCOMPARE(settled, 1.0);
+    if (fullSize < 20) {
+        QVERIFY(settled < 1.0);
+        QVERIFY(budgeted > fullSize);
+    }
+}
+
+void tst_FrameBudget::screensShareTheMachine()
+{
+    // Screens each small enough that one view alone keeps the pace at full
+    // size on software GL, but not all of them in turn.
+    PrivateDisplay screens;
+    QVERIFY(screens.startXephyr({ QSize(400, 225), QSize(400, 225), QSize(400, 225) }));
+    QVERIFY(start({ QStringLiteral("/s") }, QByteArray(), screens.display()));
+    QVERIFY(waitForFrames(1, TimeLimit::start()));
+
+    // Counted after the five seconds the choice takes to settle.
+    const qint64 begin = m_log->frames().first().ns + qint64(7e9);
+    const qint64 end = begin + qint64(4e9);
+    QVERIFY(QTest::qWaitFor(
+        [this, end] {
+            m_log->read();
+            return m_log->frames().last().ns >= end;
+        },
+        TimeLimit::start() + 11000));
+    QMap<QByteArray, int> frames;
+    QMap<QByteArray, double> scales;
+    for (const FrameLogLine &frame : m_log->frames()) {
+        if (frame.ns >= begin && frame.ns < end)
+            ++frames[frame.view];
+        if (frame.ns < end)
+            scales[frame.view] = frame.scale;
+    }
+    QCOMPARE(frames.size(), 3);
+    for (auto view = frames.cbegin(); view != frames.cend(); ++view) {
+        const double perSecond = view.value() / 4.0;
+        const double scale = scales.value(view.key());
+        qInfo("a screen showed %.2f frames a second at scale %.2f", perSecond, scale);
+        // Each view keeps near the pace, or draws as little as it may: the
+        // time of the other screens' frames counts too. (Were each to fit
+        // only its own frames, the three in turn would show a third of it.)
+        QVERIFY2(perSecond >= 16 || scale <= QtRenderScale::floor + 1e-3,
+                 qPrintable(QStringLiteral("%1 frames a second at scale %2").arg(perSecond).arg(scale)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_FrameBudget)

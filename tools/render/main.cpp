@@ -2,7 +2,9 @@
 
 #include "app/QtApplication.h"
 #include "render/QtFrameRenderer.h"
+#include "render/QtRainSettings.h"
 
+#include <QColor>
 #include <QCommandLineParser>
 #include <QImage>
 #include <QTextStream>
@@ -40,6 +42,16 @@ bool parsePoint(const QString &text, QPoint *point)
     return okX && okY;
 }
 
+// A colour as #rrggbb or a name, as linear 0..1 RGB.
+bool parseColor(const QString &text, QVector3D *color)
+{
+    const QColor parsed(text);
+    if (!parsed.isValid())
+        return false;
+    *color = QVector3D(float(parsed.redF()), float(parsed.greenF()), float(parsed.blueF()));
+    return true;
+}
+
 int usageError(QCommandLineParser &parser, const QString &message)
 {
     QTextStream(stderr) << "kelvane-render: " << message << "\n\n" << parser.helpText();
@@ -65,6 +77,18 @@ int main(int argc, char **argv)
         QStringLiteral("Print the unclamped colour \"r g b a\" of the pixel at X,Y (from the top-left corner)."),
         QStringLiteral("X,Y"));
     parser.addOption(pixelOption);
+    const QCommandLineOption headColorOption(
+        QStringLiteral("head-color"), QStringLiteral("The colour of each strip's head glyph, as #rrggbb."),
+        QStringLiteral("COLOR"));
+    const QCommandLineOption tailColorOption(
+        QStringLiteral("tail-color"), QStringLiteral("The colour of the rest of each strip, as #rrggbb."),
+        QStringLiteral("COLOR"));
+    const QCommandLineOption speedOption(
+        QStringLiteral("speed"), QStringLiteral("How fast everything moves, 0.25 to 4: the frame at TIME x SPEED."),
+        QStringLiteral("SPEED"));
+    const QCommandLineOption backgroundOption(
+        QStringLiteral("background"), QStringLiteral("An image drawn dimmed behind the rain."), QStringLiteral("FILE"));
+    parser.addOptions({ headColorOption, tailColorOption, speedOption, backgroundOption });
     // Not QCommandLineParser::process: on Windows it shows the help in a
     // message box, which a script cannot read and which waits for a click.
     if (!parser.parse(QCoreApplication::arguments()))
@@ -92,11 +116,25 @@ int main(int argc, char **argv)
             || point.x() >= width || point.y() >= height)) {
         return usageError(parser, QStringLiteral("--pixel needs X,Y inside the frame"));
     }
+    // Unset options keep the defaults exactly, which no #rrggbb gives.
+    QtRainSettings settings;
+    if ((parser.isSet(headColorOption) && !parseColor(parser.value(headColorOption), &settings.headColor))
+        || (parser.isSet(tailColorOption) && !parseColor(parser.value(tailColorOption), &settings.tailColor))) {
+        return usageError(parser, QStringLiteral("--head-color and --tail-color need a colour such as #ff0000"));
+    }
+    if (parser.isSet(speedOption)) {
+        bool speedOk = false;
+        settings.speed = parser.value(speedOption).toDouble(&speedOk);
+        if (!speedOk || settings.speed < QtRainSettings::minimumSpeed || settings.speed > QtRainSettings::maximumSpeed)
+            return usageError(parser, QStringLiteral("--speed needs a number from 0.25 to 4"));
+    }
+    settings.background = parser.value(backgroundOption);
     const QString output = arguments.value(3);
     if (output.isEmpty() && !printPixel)
         return usageError(parser, QStringLiteral("nothing to do: give OUTPUT or --pixel"));
 
     QtFrameRenderer renderer;
+    renderer.setRainSettings(settings);
     if (!renderer.render(QSize(width, height), time)) {
         QTextStream(stderr) << "kelvane-render: cannot render: no OpenGL context, or the shader did not build (see "
                             << application.logFilePath() << ")\n";

@@ -1,0 +1,238 @@
+#include "tests/support/FrameLog.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/RainPixels.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
+
+#include <QtTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+// kelvane-hack with the picture's options, as a daemon whose settings window
+// the user has changed starts it: the picture, the frame rate and the
+// background in a real window of the X server.
+class tst_HackPicture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void drawsRedRainAtTwiceTheSpeed();
+    void writesTheFrameRateInTheCorner();
+    void capsTheFrameRate();
+    void unusableBackgroundGivesRainOverBlack_data();
+    void unusableBackgroundGivesRainOverBlack();
+
+private:
+    // The adapter drawing into window with options; its standard error kept.
+    bool start(xcb_window_t window, const QStringList &options, bool logFrames = false);
+    // Peak resident memory of the running program, in bytes.
+    qint64 peakResident() const;
+    // Processor seconds the running program has taken.
+    double processorSeconds() const;
+    QStringList logLines() const;
+
+    std::unique_ptr<XcbClient> m_client;
+    std::unique_ptr<ProgramUnderTest> m_hack;
+    QVector<xcb_window_t> m_windows;
+    QTemporaryDir m_files;
+};
+
+namespace {
+
+constexpr QRgb magenta = 0xff00ff;
+// The windows the background tests draw into: a small screen's size.
+const QSize screenSized(640, 360);
+
+// Red and clearly so: the tail of red rain.
+bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 100 && qGreen(pixel) * 3 < qRed(pixel) && qBlue(pixel) * 3 < qRed(pixel);
+}
+
+int count(const QImage &image, bool (*predicate)(QRgb))
+{
+    int found = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            found += predicate(image.pixel(x, y)) ? 1 : 0;
+    return found;
+}
+
+// Grey-white text, which the rain never draws: its light is always green first.
+bool isWhite(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200;
+}
+
+
+} // namespace
+
+void tst_HackPicture::initTestCase()
+{
+    QVERIFY(m_files.isValid());
+    m_client.reset(new XcbClient);
+    QVERIFY(m_client->isConnected());
+}
+
+void tst_HackPicture::cleanup()
+{
+    if (m_hack)
+        m_hack->stop();
+    m_hack.reset();
+    for (const xcb_window_t window : qAsConst(m_windows))
+        m_client->destroyWindow(window);
+    m_windows.clear();
+}
+
+bool tst_HackPicture::start(xcb_window_t window, const QStringList &options, bool logFrames)
+{
+    m_hack.reset(new ProgramUnderTest(ProgramUnderTest::besideBinary(QStringLiteral("kelvane-hack"))));
+    m_hack->setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Kept);
+    m_hack->environment().remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+    if (logFrames)
+        m_hack->environment().insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
+    return m_hack->start(QStringList{ QStringLiteral("--window-id"), QString::number(window) } + options);
+}
+
+qint64 tst_HackPicture::peakResident() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_hack->processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+double tst_HackPicture::processorSeconds() const
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_hack->processId()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // After the command's closing parenthesis: utime and stime are the
+    // 12th and 13th fields from there.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+QStringList tst_HackPicture::logLines() const
+{
+    QFile log(qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kelvane.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void tst_HackPicture::drawsRedRainAtTwiceTheSpeed()
+{
+    const xcb_window_t window = m_client->createWindow(QRect(0, 0, 160, 90), magenta);
+    m_windows.append(window);
+    QVERIFY(start(window, { "--tail-color", "#ff0000", "--speed", "2" }));
+    QImage image;
+    QTRY_VERIFY_WITH_TIMEOUT(count(image = m_client->grab(window), isRed) > 160 * 90 / 50, TimeLimit::start());
+    // The tails are red, and no green strip is left: only the heads keep
+    // their pale green, one glyph a strip.
+    QVERIFY2(count(image, isRainPixel) < count(image, isRed) / 4,
+             qPrintable(QStringLiteral("%1 green, %2 red").arg(count(image, isRainPixel)).arg(count(image, isRed))));
+    QVERIFY(!showsColour(image, magenta));
+    QCOMPARE(m_hack->standardError(), QByteArray());
+}
+
+void tst_HackPicture::writesTheFrameRateInTheCorner()
+{
+    const xcb_window_t window = m_client->createWindow(QRect(0, 0, 160, 90), magenta);
+    m_windows.append(window);
+    QVERIFY(start(window, { "--fps" }));
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(window)), TimeLimit::start());
+    // The count comes after a second of frames, in the lower left corner.
+    QTRY_VERIFY_WITH_TIMEOUT(count(m_client->grab(window).copy(0, 60, 80, 30), isWhite) > 10, TimeLimit::start());
+    QCOMPARE(count(m_client->grab(window).copy(80, 0, 80, 60), isWhite), 0);
+}
+
+void tst_HackPicture::capsTheFrameRate()
+{
+    const xcb_window_t window = m_client->createWindow(QRect(0, 0, 64, 36), magenta);
+    m_windows.append(window);
+    // 100 ms between frames: 10 a second.
+    QVERIFY(start(window, { "--delay", "100000" }, true));
+    FrameLog frames(m_hack.get());
+    QTRY_VERIFY_WITH_TIMEOUT((frames.read(), frames.frames().size() >= 3), TimeLimit::start());
+
+    const int before = frames.frames().size();
+    const double processorBefore = processorSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(3000);
+    frames.read();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double perSecond = (frames.frames().size() - before) / seconds;
+    const double load = (processorSeconds() - processorBefore) / seconds;
+    qInfo("%.2f frames a second, %.2f processor seconds a second", perSecond, load);
+    QVERIFY2(perSecond <= 10.5 && perSecond >= 5, qPrintable(QString::number(perSecond)));
+    // A small window at 10 frames a second leaves the processor mostly idle.
+    QVERIFY2(load < 0.5, qPrintable(QString::number(load)));
+}
+
+void tst_HackPicture::unusableBackgroundGivesRainOverBlack_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("missing") << QStringLiteral("missing.png") << QByteArray();
+    QTest::newRow("folder") << QStringLiteral("folder.png") << QByteArray();
+    QTest::newRow("corrupt") << QStringLiteral("corrupt.png") << QByteArray("\x89PNG\r\n\x1a\nbroken beyond repair", 28);
+    QTest::newRow("oversized") << QStringLiteral("oversized.png") << pngHeaderOnly(20000, 20000);
+}
+
+void tst_HackPicture::unusableBackgroundGivesRainOverBlack()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+
+    // The same window without a picture, for the memory it takes.
+    const xcb_window_t plain = m_client->createWindow(QRect(QPoint(0, 0), screenSized), magenta);
+    m_windows.append(plain);
+    QVERIFY(start(plain, {}));
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(plain)), TimeLimit::start());
+    QTest::qWait(1000);
+    const qint64 withoutPicture = peakResident();
+    m_hack->stop();
+
+    const QString path = m_files.filePath(name);
+    if (name.startsWith(QLatin1String("folder"))) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QFile::remove(qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kelvane.log"));
+    const xcb_window_t window = m_client->createWindow(QRect(QPoint(0, 0), screenSized), magenta);
+    m_windows.append(window);
+    QVERIFY(start(window, { "--background", path }));
+    QImage image;
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(image = m_client->grab(window)), TimeLimit::start());
+    QTest::qWait(1000);
+    QVERIFY(!showsColour(m_client->grab(window), magenta));
+    const qint64 peak = peakResident();
+    const qint64 screenImage = qint64(screenSized.width()) * screenSized.height() * 4;
+    qInfo("peak resident %lld kB, without a picture %lld kB", peak / 1024, withoutPicture / 1024);
+    QVERIFY2(peak <= withoutPicture + screenImage,
+             qPrintable(QStringLiteral("%1 kB against %2 kB").arg(peak / 1024).arg(withoutPicture / 1024)));
+    QVERIFY(m_hack->isRunning());
+    QCOMPARE(m_hack->standardError(), QByteArray());
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(path), qPrintable(lines.first()));
+}
+
+QTEST_GUILESS_MAIN(tst_HackPicture)
+#include "tst_hackpicture.moc"
