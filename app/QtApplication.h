@@ -19,14 +19,13 @@ public:
     void saveSettings();
     void loadSettings();
     QString logFilePath() const;
+    // Adds a line to the log, after whatever it holds.
+    void appendToLog(const QString &line);
 
     // The executable's file name up to its first dot: "my.saver.scr" gives "my".
     static QString applicationNameFor(const QString &executableName);
 
 private:
-    // Adds a line to the log, after whatever it holds.
-    void appendToLog(const QString &line);
-
     QString m_logFilePath;
     QString m_settingsLocation;
     bool m_manualClose;

@@ -1,5 +1,7 @@
 #include "saver/Preview.h"
 
+#include "render/QtSorvex.h"
+
 #include <QScreen>
 #include <QTimer>
 
@@ -8,7 +10,7 @@ constexpr int hostCheckInterval = 1000;
 }
 
 Preview::Preview(platform::NativeWindow host, QWidget *parent)
-    : QtSorvex(parent, Qt::SubWindow | Qt::FramelessWindowHint)
+    : QtSaverWindow(parent, Qt::SubWindow | Qt::FramelessWindowHint)
     , m_host(nullptr)
     , m_embedded(false)
     , m_hostCheckTimer(nullptr)
@@ -47,11 +49,15 @@ Preview::~Preview()
 
 void Preview::showEvent(QShowEvent *event)
 {
-    QtSorvex::showEvent(event);
+    QtSaverWindow::showEvent(event);
     if (!m_embedded) {
         closeSoon();
         return;
     }
+    // Decided only now: a host already gone ends the preview without the
+    // time that finding out about OpenGL takes.
+    if (!view() && QtSorvex::canDraw())
+        showPicture();
     // Where the window system tells, the preview ends right away instead
     // of drawing into the vanished host until the next check.
     m_host->whenDestroyed([this] { closeSoon(); });

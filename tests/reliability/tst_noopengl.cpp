@@ -270,6 +270,11 @@ void tst_NoOpenGL::failedBuildIsQuietAndLogged_data()
                                                 "MESA_EXTENSION_OVERRIDE=-GL_ARB_vertex_shader "
                                                 "-GL_ARB_fragment_shader" }
                                 << QByteArray() << "^OpenGL 1\\.5 .* found \\(.+\\): shaders unsupported\\.\n$";
+    // Shaders as extensions only, below OpenGL 2.0: the toolkit calls them
+    // by their 2.0 names, which Windows leaves unresolved in such a context.
+    QTest::newRow("OpenGL 1.4 with shader extensions")
+        << true << QStringList{ "MESA_GL_VERSION_OVERRIDE=1.4" } << QByteArray()
+        << "^OpenGL 1\\.4 .* found \\(.+\\): shaders unsupported\\.\n$";
     // The driver's own log, whatever it words it.
     QTest::newRow("compile error") << true << QStringList() << QByteArray("void main()\n{\n    gl_FragColor = vec4(1.0) +;\n}\n")
                                    << "error";
