@@ -88,6 +88,9 @@ int main(int argc, char *argv[])
         break;
     case QtCommandLine::Mode::Preview:
         preview.reset(new Preview(QtCommandLine::hostWindow(arguments), nullptr));
+        // A daemon's adapter asks for the frames a second in a corner.
+        preview->setShowFrameRate(QtCommandLine::previewSettings(arguments).value(QStringLiteral("ShowFrameRate"))
+                                  == QLatin1String("true"));
         preview->show();
         break;
     case QtCommandLine::Mode::Settings:

@@ -9,6 +9,7 @@
 QtSaverWindow::QtSaverWindow(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
     , m_view(nullptr)
+    , m_showFrameRate(false)
 {
     setObjectName(QStringLiteral("QtSaverWindow"));
     QPalette black = palette();
@@ -30,7 +31,15 @@ void QtSaverWindow::showPicture()
     // a preview's host may be smaller than that.
     m_view = new QtSorvex(this, Qt::WindowFlags());
     m_view->setGeometry(rect());
+    m_view->setShowFrameRate(m_showFrameRate);
     m_view->show();
+}
+
+void QtSaverWindow::setShowFrameRate(bool show)
+{
+    m_showFrameRate = show;
+    if (m_view)
+        m_view->setShowFrameRate(show);
 }
 
 QtSorvex *QtSaverWindow::view() const
