@@ -106,7 +106,7 @@ void QtApplication::saveSettings()
     if (platform::writeValues(m_settingsLocation, values) || m_toldUnsaved)
         return;
     m_toldUnsaved = true;
-    log(QStringLiteral("The settings could not be saved in %1: it is no settings file that can be written whole.")
+    appendToLog(QStringLiteral("The settings could not be saved in %1: it is no settings file that can be written whole.")
             .arg(m_settingsLocation));
 }
 
@@ -118,7 +118,7 @@ void QtApplication::loadSettings()
     m_rainSettings = rainSettingsFrom(stored, &problems);
     // Once here, at the start, never again while the picture runs.
     for (const QString &problem : qAsConst(problems))
-        log(problem);
+        appendToLog(problem);
 }
 
 QString QtApplication::logFilePath() const
@@ -126,7 +126,7 @@ QString QtApplication::logFilePath() const
     return m_logFilePath;
 }
 
-void QtApplication::log(const QString &line)
+void QtApplication::appendToLog(const QString &line)
 {
     platform::prepareLogDirectory(m_logFilePath);
     QFile file(m_logFilePath);

@@ -29,7 +29,7 @@ public:
     void loadSettings();
     QString logFilePath() const;
     // Adds a line to the log, after whatever it holds.
-    void log(const QString &line);
+    void appendToLog(const QString &line);
 
     // The executable's file name up to its first dot: "my.saver.scr" gives "my".
     static QString applicationNameFor(const QString &executableName);

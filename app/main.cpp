@@ -4,6 +4,7 @@
 #include "platform/PlatformProgram.h"
 #include "platform/PlatformShutdown.h"
 #include "platform/PlatformWindow.h"
+#include "render/QtSorvex.h"
 #include "saver/MainWindow.h"
 #include "saver/Preview.h"
 
@@ -67,6 +68,7 @@ int main(int argc, char *argv[])
     QStringList arguments = QCoreApplication::arguments();
 
     QVector<QSharedPointer<MainWindow>> mainWindows;
+    std::unique_ptr<platform::FocusLoss> focusLoss;
     std::unique_ptr<Preview> preview;
     std::unique_ptr<QtDialogSetting> dialogSetting;
 
@@ -75,12 +77,29 @@ int main(int argc, char *argv[])
     // and nothing the user does could end the saver.
     if (mode != QtCommandLine::Mode::Settings && QGuiApplication::screens().isEmpty())
         return 0;
+    // Whether OpenGL can draw the picture is decided before any rain view
+    // is made (the preview decides once it has its host): a view made where
+    // it cannot could crash the toolkit. The windows are black then, and the
+    // log says why.
     switch (mode) {
     case QtCommandLine::Mode::FullScreen:
-        mainWindows = MainWindow::coverScreens();
+        mainWindows = MainWindow::coverScreens(QtSorvex::canDraw());
+        focusLoss = MainWindow::endOnFocusLoss(mainWindows);
         break;
     case QtCommandLine::Mode::Preview:
+        // A daemon's adapter passes its own settings: they, not the stored
+        // ones, apply in its window.
+        if (!QtCommandLine::previewSettings(arguments).isEmpty()) {
+            QStringList problems;
+            application.setRainSettings(
+                QtApplication::rainSettingsFrom(QtCommandLine::previewSettings(arguments), &problems));
+            for (const QString &problem : qAsConst(problems))
+                application.appendToLog(problem);
+        }
         preview.reset(new Preview(QtCommandLine::hostWindow(arguments), nullptr));
+        // A daemon's adapter asks for the frames a second in a corner.
+        preview->setShowFrameRate(QtCommandLine::previewSettings(arguments).value(QStringLiteral("ShowFrameRate"))
+                                  == QLatin1String("true"));
         preview->show();
         break;
     case QtCommandLine::Mode::Settings:
@@ -93,6 +112,7 @@ int main(int argc, char *argv[])
 
     // The settings dialog stores the flag when it goes, so it must go while
     // the application object still exists.
+    focusLoss.reset();
     mainWindows.clear();
     dialogSetting.reset();
     preview.reset();

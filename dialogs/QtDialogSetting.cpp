@@ -31,7 +31,6 @@ const QString tuneAddress = QStringLiteral("https://example.org/kelvane/recommen
 QWidget *blackPicture(QWidget *parent)
 {
     QWidget *picture = new QWidget(parent);
-    picture->setObjectName(QStringLiteral("blackPicture"));
     QPalette palette = picture->palette();
     palette.setColor(QPalette::Window, Qt::black);
     picture->setPalette(palette);
@@ -111,10 +110,15 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
 {
     setObjectName(QStringLiteral("QtDialogSetting"));
 
+    // Each control is named after its role, so that tests and tools find it
+    // by name whatever row it is in.
     QWidget *sorvex = QtSorvex::canDraw() ? new QtSorvex(this, Qt::WindowFlags()) : blackPicture(this);
+    sorvex->setObjectName(QStringLiteral("preview"));
     QtFrameSeparator *separator = new QtFrameSeparator(this);
+    separator->setObjectName(QStringLiteral("separator"));
 
     QCheckBox *manualClose = new QCheckBox(QStringLiteral("Manual close (ALT+F4)"), this);
+    manualClose->setObjectName(QStringLiteral("manualCloseCheckBox"));
     // Set before connecting, and clicked() rather than toggled(): only the
     // user's clicks change the flag.
     manualClose->setChecked(qtApp()->manualClose());
@@ -211,16 +215,20 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
                                  .arg(QString(QChar(0x2669)), QString(QChar(0x266A)), QString(QChar(0x266B)),
                                       QString(QChar(0x266C)));
     QtLabelHttp *tune = new QtLabelHttp(tuneAddress, tuneText, this);
+    tune->setObjectName(QStringLiteral("tuneLink"));
     tune->setAlignment(Qt::AlignCenter);
 
     QDialogButtonBox *buttonBox = new QDialogButtonBox(this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
     QPushButton *about = new QPushButton(QStringLiteral("About..."), buttonBox);
+    about->setObjectName(QStringLiteral("aboutButton"));
     about->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView));
     buttonBox->addButton(about, QDialogButtonBox::ActionRole);
     connect(about, &QAbstractButton::clicked, this, &QtDialogSetting::showAbout);
 
 
     QPushButton *close = buttonBox->addButton(QDialogButtonBox::Close);
+    close->setObjectName(QStringLiteral("closeButton"));
     close->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton));
     connect(close, &QAbstractButton::clicked, this, &QWidget::close);
 

@@ -7,7 +7,9 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -49,12 +51,19 @@ bool QtOpenGLShaderProgram::load(const QString &vertexPath, const QString &fragm
 
 bool QtOpenGLShaderProgram::hasShaders(QOpenGLContext &context)
 {
-    // The toolkit counts the shader objects alone as support; both kinds
-    // of shader are needed, from OpenGL 2.0 or as extensions.
-    return context.format().version() >= qMakePair(2, 0)
-        || (context.hasExtension(QByteArrayLiteral("GL_ARB_vertex_shader"))
-            && context.hasExtension(QByteArrayLiteral("GL_ARB_fragment_shader"))
-            && context.hasExtension(QByteArrayLiteral("GL_ARB_shader_objects")));
+    // The toolkit calls the shader functions by their OpenGL 2.0 names
+    // alone. An older context may offer shaders only as extensions, under
+    // other names, and Windows then resolves the 2.0 names to nothing: the
+    // first call would jump to address 0.
+    static const char *const entryPoints[] = {
+        "glCreateShader", "glShaderSource",  "glCompileShader", "glGetShaderiv",        "glCreateProgram",
+        "glAttachShader", "glLinkProgram",   "glGetProgramiv",  "glUseProgram",         "glGetUniformLocation",
+        "glUniform1f",    "glUniform2f",     "glDeleteShader",  "glDeleteProgram",
+    };
+    if (context.isOpenGLES() || context.format().version() < qMakePair(2, 0))
+        return false;
+    return std::all_of(std::begin(entryPoints), std::end(entryPoints),
+                       [&context](const char *name) { return context.getProcAddress(name) != nullptr; });
 }
 
 QString QtOpenGLShaderProgram::missingSupport()

@@ -17,7 +17,9 @@ public:
     // in the current context.
     bool load(const QString &vertexPath, const QString &fragmentPath);
 
-    // Whether context can build a program of a vertex and a fragment shader.
+    // Whether context can build a program of a vertex and a fragment shader
+    // through the OpenGL 2.0 functions that the toolkit calls: a desktop
+    // OpenGL of 2.0 or later that resolves them all.
     static bool hasShaders(QOpenGLContext &context);
 
 private:

@@ -1,13 +1,11 @@
 #include "render/QtRainFrame.h"
 
 #include "app/QtApplication.h"
-#include "platform/PlatformSettings.h"
 #include "render/QtBackgroundImage.h"
 #include "render/QtGeometrySquare.h"
 #include "render/QtOpenGLShaderProgram.h"
 #include "render/QtRenderScale.h"
 
-#include <QFile>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLWidget>
 #include <QVector2D>
@@ -124,7 +122,7 @@ void QtRainFrame::prepareBackground(const QSize &size)
         QString failure;
         image = QtBackgroundImage::read(m_backgroundPath, size, &failure);
         if (image.isNull())
-            appendToLog(failure);
+            qtApp()->appendToLog(failure);
     }
     if (image.isNull()) {
         image = QImage(1, 1, QImage::Format_RGBA8888);
@@ -147,15 +145,6 @@ void QtRainFrame::uploadBackground(const QImage &image)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rows.width(), rows.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  rows.constBits());
-}
-
-void QtRainFrame::appendToLog(const QString &line)
-{
-    const QString path = qtApp()->logFilePath();
-    platform::prepareLogDirectory(path);
-    QFile file(path);
-    if (file.open(QIODevice::Append))
-        file.write((line + QLatin1Char('\n')).toUtf8());
 }
 
 QOpenGLFramebufferObject *QtRainFrame::reducedTarget(const QSize &drawn)

@@ -65,7 +65,6 @@ private:
     // cannot be read.
     void prepareBackground(const QSize &size);
     void uploadBackground(const QImage &image);
-    static void appendToLog(const QString &line);
     // The buffer of reduced frames, at size drawn.
     QOpenGLFramebufferObject *reducedTarget(const QSize &drawn);
 

@@ -159,11 +159,6 @@ bool QtSorvex::canDraw()
 
 void QtSorvex::showEvent(QShowEvent *event)
 {
-    // A view with a window of its own (a saver's) hides what lies behind
-    // from the moment it is shown: black until its first frame, and for
-    // good when it can draw none. The window is shown after this event.
-    if (windowHandle())
-        platform::paintBlackBeneath(platform::NativeWindow(winId()));
     QOpenGLWidget::showEvent(event);
     if (contextFailed()) {
         logMissingContext();

@@ -30,24 +30,25 @@ bool closeRequestForUs(const QKeyEvent *event)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
-    : QtSorvex(parent, Qt::WindowStaysOnTopHint)
+MainWindow::MainWindow(QWidget *parent, bool withPicture)
+    : QtSaverWindow(parent, Qt::WindowStaysOnTopHint)
     , m_mouseMoveCount(0)
 {
     setObjectName(QStringLiteral("MainWindow"));
-    setRainSettings(qtApp()->rainSettings());
     setCursor(QCursor(Qt::BlankCursor));
     setMouseTracking(true);
+    if (withPicture)
+        showPicture();
 }
 
-QVector<QSharedPointer<MainWindow>> MainWindow::coverScreens()
+QVector<QSharedPointer<MainWindow>> MainWindow::coverScreens(bool withPicture)
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
     QVector<QSharedPointer<MainWindow>> windows(screens.size());
     // All windows are placed before any is shown, so that each goes
     // full-screen on the screen that holds its position.
     for (int i = 0; i < screens.size(); ++i) {
-        windows[i].reset(new MainWindow(nullptr));
+        windows[i].reset(new MainWindow(nullptr, withPicture));
         windows.at(i)->move(screenCentre(screens.at(i)->geometry()));
     }
     for (int i = 0; i < windows.size(); ++i) {
@@ -57,6 +58,14 @@ QVector<QSharedPointer<MainWindow>> MainWindow::coverScreens()
         windows.at(i)->showFullScreen();
     }
     return windows;
+}
+
+std::unique_ptr<platform::FocusLoss> MainWindow::endOnFocusLoss(const QVector<QSharedPointer<MainWindow>> &windows)
+{
+    std::vector<platform::NativeWindow> handles;
+    for (const QSharedPointer<MainWindow> &window : windows)
+        handles.push_back(platform::NativeWindow(window->winId()));
+    return std::unique_ptr<platform::FocusLoss>(new platform::FocusLoss(handles, quitUnlessManualClose));
 }
 
 QPoint MainWindow::screenCentre(const QRect &screenGeometry)

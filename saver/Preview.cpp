@@ -1,6 +1,6 @@
 #include "saver/Preview.h"
 
-#include "app/QtApplication.h"
+#include "render/QtSorvex.h"
 
 #include <QScreen>
 #include <QTimer>
@@ -10,13 +10,12 @@ constexpr int hostCheckInterval = 1000;
 }
 
 Preview::Preview(platform::NativeWindow host, QWidget *parent)
-    : QtSorvex(parent, Qt::SubWindow | Qt::FramelessWindowHint)
+    : QtSaverWindow(parent, Qt::SubWindow | Qt::FramelessWindowHint)
     , m_host(nullptr)
     , m_embedded(false)
     , m_hostCheckTimer(nullptr)
 {
     setObjectName(QStringLiteral("Preview"));
-    setRainSettings(qtApp()->rainSettings());
     m_host = new platform::HostWindow(host);
 
     // The host measures in the screen's pixels, the widget in the toolkit's
@@ -50,11 +49,15 @@ Preview::~Preview()
 
 void Preview::showEvent(QShowEvent *event)
 {
-    QtSorvex::showEvent(event);
+    QtSaverWindow::showEvent(event);
     if (!m_embedded) {
         closeSoon();
         return;
     }
+    // Decided only now: a host already gone ends the preview without the
+    // time that finding out about OpenGL takes.
+    if (!view() && QtSorvex::canDraw())
+        showPicture();
     // Where the window system tells, the preview ends right away instead
     // of drawing into the vanished host until the next check.
     m_host->whenDestroyed([this] { closeSoon(); });

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/PlatformWindow.h"
-#include "render/QtSorvex.h"
+#include "saver/QtSaverWindow.h"
 
 class QTimer;
 
 // The rain drawn inside a window of another process (the preview pane of the
-// display settings). Ends when that window goes away.
-class Preview : public QtSorvex
+// display settings), or black where the machine cannot draw it. Ends when
+// that window goes away.
+class Preview : public QtSaverWindow
 {
     Q_OBJECT
 

@@ -1,5 +1,5 @@
 #include "app/QtApplication.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/SettingsDialogLayout.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
@@ -36,12 +36,12 @@ private:
     QRect m_checkBox;
     QPoint m_about;
     QTemporaryDir m_config;
-    std::unique_ptr<ProgramUnderTest> m_program;
+    std::unique_ptr<TestProcess> m_program;
 };
 
 void tst_Signals::initTestCase()
 {
-    QVERIFY(!ProgramUnderTest::binary().isEmpty());
+    QVERIFY(!TestProcess::binary().isEmpty());
     m_client.reset(new XcbClient);
     QVERIFY(m_client->isConnected());
     const SettingsDialogLayout layout = SettingsDialogLayout::measure();
@@ -64,7 +64,7 @@ void tst_Signals::cleanup()
 // On the settings store in the test's own directory.
 bool tst_Signals::startProgram(const QStringList &arguments)
 {
-    m_program.reset(new ProgramUnderTest);
+    m_program.reset(new TestProcess);
     m_program->environment().insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
     return m_program->start(arguments);
 }

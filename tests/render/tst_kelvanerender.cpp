@@ -12,7 +12,7 @@ class tst_KelvaneRender : public QObject
 
 private slots:
     void initTestCase();
-    void usageSaysItNeedsAnXDisplay();
+    void usageSpeaksOfItsSystem();
     void badArgumentsShowUsage_data();
     void badArgumentsShowUsage();
     void frames_data();
@@ -54,13 +54,22 @@ QString tst_KelvaneRender::outputPath(const QString &name) const
     return m_dir.filePath(name);
 }
 
-void tst_KelvaneRender::usageSaysItNeedsAnXDisplay()
+// On the console, also on Windows, where the toolkit would show it in a
+// message box that waits for a click; and in the words of the system it
+// runs on.
+void tst_KelvaneRender::usageSpeaksOfItsSystem()
 {
     const Run result = run({ QStringLiteral("--help") });
     QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out.contains("--pixel"));
+#ifdef Q_OS_WIN
+    QVERIFY(result.out.contains("OpenGL 2.0"));
+    QVERIFY2(!result.out.contains("GLX") && !result.out.contains("Xvfb") && !result.out.contains("xvfb"),
+             result.out.constData());
+#else
     QVERIFY(result.out.contains("X display"));
     QVERIFY(result.out.contains("Xvfb"));
-    QVERIFY(result.out.contains("--pixel"));
+#endif
 }
 
 void tst_KelvaneRender::badArgumentsShowUsage_data()

@@ -1,5 +1,5 @@
 #include "tests/support/PrivateDisplay.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/WindowManager.h"
 #include "tests/support/XcbClient.h"
@@ -24,6 +24,9 @@ private slots:
     void manualCloseOnlyThroughWindowManager();
     void manualCloseTakesAltF4_data();
     void manualCloseTakesAltF4();
+    void endsWhenAnotherClientTakesTheFocus_data();
+    void endsWhenAnotherClientTakesTheFocus();
+    void focusAmongItsOwnWindowsEndsNothing();
 
 private:
     bool startNestedDisplay(int screens);
@@ -36,7 +39,7 @@ private:
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<PrivateDisplay> m_nested;
     std::unique_ptr<WindowManager> m_windowManager;
-    std::unique_ptr<ProgramUnderTest> m_saver;
+    std::unique_ptr<TestProcess> m_saver;
 };
 
 namespace {
@@ -88,7 +91,7 @@ QVector<QRect> rootGeometries(const XcbClient &client, const QVector<xcb_window_
 
 void tst_FullScreen::initTestCase()
 {
-    QVERIFY2(QFileInfo(ProgramUnderTest::binary()).isExecutable(),
+    QVERIFY2(QFileInfo(TestProcess::binary()).isExecutable(),
              "KELVANE_BINARY must name the built program");
     // One connection for the whole run: an X server that loses its last
     // client resets, and refuses connections for a moment while it does.
@@ -120,7 +123,7 @@ bool tst_FullScreen::startWindowManager(const XcbClient &client, const QStringLi
 
 bool tst_FullScreen::startSaver()
 {
-    m_saver.reset(new ProgramUnderTest);
+    m_saver.reset(new TestProcess);
     m_saver->environment() = environment();
     return m_saver->start({ QStringLiteral("/s") });
 }
@@ -289,6 +292,77 @@ void tst_FullScreen::manualCloseTakesAltF4()
     QVERIFY(m_saver->isRunning());
     QVERIFY(focus(windows.at(0)));
     QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("alt+F4") }));
+    QVERIFY(m_saver->waitForExit(TimeLimit::end()));
+    QCOMPARE(m_saver->exitCode(), 0);
+}
+
+// Another program's window that takes the focus would get the keys meant to
+// end the saver, hidden beneath it: the saver ends, unless manual close is
+// on. The other window is focused directly where no window manager runs,
+// and activated through openbox where it does.
+void tst_FullScreen::endsWhenAnotherClientTakesTheFocus_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::addColumn<bool>("manualClose");
+    QTest::newRow("no window manager") << false << false;
+    QTest::newRow("openbox") << true << false;
+    QTest::newRow("no window manager, manual close") << false << true;
+    QTest::newRow("openbox, manual close") << true << true;
+}
+
+void tst_FullScreen::endsWhenAnotherClientTakesTheFocus()
+{
+    QFETCH(bool, windowManager);
+    QFETCH(bool, manualClose);
+    if (manualClose)
+        writeManualClose();
+    QVERIFY(startNestedDisplay(2));
+    XcbClient client(m_nested->display());
+    QVERIFY(client.isConnected());
+    if (windowManager)
+        QVERIFY(startWindowManager(client));
+
+    QVERIFY(startSaver());
+    const QVector<xcb_window_t> windows = saverWindows(client, 2);
+    QCOMPARE(windows.size(), 2);
+    QVERIFY(xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(windows.at(0)) }));
+    QVERIFY(m_saver->isRunning());
+
+    const xcb_window_t other = client.createWindow(QRect(20, 20, 64, 48), 0x00ff00);
+    const QString focus = windowManager ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus");
+    QVERIFY(xdotool({ focus, QStringLiteral("--sync"), QString::number(other) }));
+    if (manualClose) {
+        // Every window still up once the server has told the saver.
+        QTest::qWait(1000);
+        QVERIFY(m_saver->isRunning());
+        QCOMPARE(client.viewableWindowsOfClass(windowClass).size(), 2);
+        for (const xcb_window_t window : windows)
+            client.requestClose(window);
+    }
+    QVERIFY(m_saver->waitForExit(TimeLimit::end()));
+    QCOMPARE(m_saver->exitCode(), 0);
+}
+
+// The saver's windows on several screens pass the focus among themselves
+// (a click on the other screen, a window manager's choice): that is no
+// other program taking it.
+void tst_FullScreen::focusAmongItsOwnWindowsEndsNothing()
+{
+    QVERIFY(startNestedDisplay(2));
+    XcbClient client(m_nested->display());
+    QVERIFY(client.isConnected());
+    QVERIFY(startSaver());
+    const QVector<xcb_window_t> windows = saverWindows(client, 2);
+    QCOMPARE(windows.size(), 2);
+    for (const xcb_window_t window : { windows.at(0), windows.at(1), windows.at(0) }) {
+        QVERIFY(xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window) }));
+    }
+    // The root window and no window at all are no other program either.
+    QVERIFY(xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(client.root()) }));
+    QTest::qWait(1000);
+    QVERIFY(m_saver->isRunning());
+    QVERIFY(xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(windows.at(1)),
+                      QStringLiteral("key"), QStringLiteral("a") }));
     QVERIFY(m_saver->waitForExit(TimeLimit::end()));
     QCOMPARE(m_saver->exitCode(), 0);
 }

@@ -5,7 +5,12 @@
 # settings; Kelvane.scr /s from there covers the screen with rain and ends on
 # a key with 0 (the end-to-end driver's own test); a silent uninstallation
 # takes all of it away again and leaves the user's setting alone; /D=
-# installs elsewhere. Runs inside tests/with-wine.
+# installs elsewhere. Windows lists the screensavers of its system folder:
+# the small Kelvane.scr there runs the installed one in every mode, with the
+# installed one's setting. A second installation elsewhere uninstalls the
+# first; an uninstaller leaves the entries that name another folder alone,
+# and one run while the saver runs removes nothing. Runs inside
+# tests/with-wine.
 #   installer.sh <version> <setup.exe> <Windows folder> <tst_winemodes driver>
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,6 +53,16 @@ size=$(echo "$values" | sed -n 's/^EstimatedSize|REG_DWORD|//p')
 
 KELVANE_WINDOWS_FOLDER=$installed "$driver" saverCoversTheScreenAndEndsOnAKey
 
+system="$WINEPREFIX/drive_c/windows/system32"
+[ -f "$system/Kelvane.scr" ] || fail "no Kelvane.scr in the system folder"
+imports=$(x86_64-w64-mingw32-objdump -p "$system/Kelvane.scr" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+echo "the system folder's Kelvane.scr loads:" $imports
+for dll in $imports; do
+    case $dll in kernel32.dll|advapi32.dll|msvcrt.dll|user32.dll) ;; *) fail "it needs $dll" ;; esac
+done
+KELVANE_WINDOWS_FOLDER=$system "$driver" saverCoversTheScreenAndEndsOnAKey manualCloseIgnoresInputAndEndsOnAltF4 \
+    previewBecomesTheHostsChildAndEndsWithIt
+
 wine reg add 'HKCU\Software\Kelvane' /v ManualClose /t REG_SZ /d true /f >/dev/null
 # The uninstaller runs from a copy of itself, so that it can remove itself:
 # it has ended when Wine's last process has.
@@ -55,6 +70,7 @@ wine "$installed/Uninstall.exe" /S
 wineserver -w
 [ ! -e "$installed" ] || { echo "left behind:"; find "$installed"; exit 1; }
 [ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
+[ ! -e "$system/Kelvane.scr" ] || fail "the system folder's Kelvane.scr is still there"
 ! wine reg query "$entry" >/dev/null 2>&1 || fail "the uninstall entry is still there"
 query 'HKCU\Software\Kelvane' /v ManualClose | grep -qxF 'ManualClose|REG_SZ|true' \
     || fail "uninstalling took the user's setting"
@@ -64,4 +80,48 @@ wine "$setup" /S '/D=C:\Apps\Kelvane'
 [ -f "$WINEPREFIX/drive_c/Apps/Kelvane/Kelvane.scr" ] || fail "/D= did not choose the folder"
 [ ! -e "$installed" ] || fail "/D= installed into Program Files too"
 query "$entry" | grep -qxF 'InstallLocation|REG_SZ|C:\Apps\Kelvane' || fail "the uninstall entry names another folder"
-echo "installed, ran, uninstalled and installed elsewhere"
+
+# A second installation elsewhere takes the first away.
+first="$WINEPREFIX/drive_c/Apps/Kelvane"
+second="$WINEPREFIX/drive_c/Other/Kelvane"
+wine "$setup" /S '/D=C:\Other\Kelvane'
+wineserver -w
+[ -f "$second/Kelvane.scr" ] || fail "the second installation is not there"
+[ ! -e "$first" ] || { echo "the first installation is left:"; find "$first"; exit 1; }
+query "$entry" | grep -qxF 'InstallLocation|REG_SZ|C:\Other\Kelvane' || fail "the uninstall entry does not name the second folder"
+[ -f "$system/Kelvane.scr" ] || fail "no Kelvane.scr in the system folder"
+
+# An uninstaller of another folder (as an older installer left one behind)
+# leaves the entries alone.
+mkdir -p "$first"
+cp "$second/Uninstall.exe" "$first/"
+wine "$first/Uninstall.exe" /S '_?=C:\Apps\Kelvane'
+query "$entry" | grep -qxF 'InstallLocation|REG_SZ|C:\Other\Kelvane' || fail "another folder's uninstaller took the entry"
+[ -f "$shortcut" ] || fail "another folder's uninstaller took the Start-menu entry"
+[ -f "$system/Kelvane.scr" ] || fail "another folder's uninstaller took the system folder's Kelvane.scr"
+rm -rf "$first"
+
+# Uninstalling while the saver runs removes nothing and says so; once the
+# saver has ended it removes everything. Run in place (_?=), the uninstaller
+# reports its exit code and leaves only itself.
+(cd "$second" && find . -type f | sort) >"$WINEPREFIX/second-files"
+wine "$second/Kelvane.scr" /s &
+saver=$!
+waited=0
+until xdotool search --onlyvisible --classname kelvane.scr >/dev/null 2>&1; do
+    [ "$waited" -lt 60 ] || fail "the saver did not show"
+    sleep 1
+    waited=$((waited + 1))
+done
+status=0
+wine "$second/Uninstall.exe" /S '_?=C:\Other\Kelvane' || status=$?
+[ "$status" -eq 2 ] || fail "the uninstaller ended with $status while the saver ran"
+(cd "$second" && find . -type f | sort) | diff "$WINEPREFIX/second-files" - || fail "files went while the saver ran"
+query "$entry" | grep -qxF 'InstallLocation|REG_SZ|C:\Other\Kelvane' || fail "the entry went while the saver ran"
+xdotool key a
+wait "$saver"
+wine "$second/Uninstall.exe" /S '_?=C:\Other\Kelvane'
+[ "$(cd "$second" && find . -type f)" = ./Uninstall.exe ] || { echo "left behind:"; find "$second"; exit 1; }
+! wine reg query "$entry" >/dev/null 2>&1 || fail "the uninstall entry is still there"
+[ ! -e "$system/Kelvane.scr" ] || fail "the system folder's Kelvane.scr is still there"
+echo "installed, ran, uninstalled, installed elsewhere and over it, uninstalled while running and after"

@@ -1,5 +1,5 @@
 #include "tests/support/FrameLog.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -30,6 +30,9 @@ private slots:
     void cleanup();
     void saverCoversTheScreenAndEndsOnAKey();
     void manualCloseIgnoresInputAndEndsOnAltF4();
+    void saverEndsWhenAnotherProgramTakesTheFocus_data();
+    void saverEndsWhenAnotherProgramTakesTheFocus();
+    void saverShowsRainInEveryQuadrant();
     void previewBecomesTheHostsChildAndEndsWithIt();
     void missingHost_data();
     void missingHost();
@@ -57,7 +60,7 @@ private:
     QProcessEnvironment m_programEnvironment;
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<QTemporaryDir> m_workingDirectory;
-    std::unique_ptr<ProgramUnderTest> m_program;
+    std::unique_ptr<TestProcess> m_program;
     std::unique_ptr<QProcess> m_host;
 };
 
@@ -104,12 +107,12 @@ void tst_WineModes::cleanup()
 // With logFrames its standard error is the frame log (FrameLog) rather than the test's.
 void tst_WineModes::startProgram(const QString &program, const QStringList &arguments, bool logFrames)
 {
-    m_program.reset(new ProgramUnderTest(QStringLiteral("wine")));
+    m_program.reset(new TestProcess(QStringLiteral("wine")));
     m_program->environment() = m_programEnvironment;
     if (logFrames)
         m_program->environment().insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
     m_program->setWorkingDirectory(m_workingDirectory->path());
-    m_program->setOutput(ProgramUnderTest::Forwarded, logFrames ? ProgramUnderTest::Kept : ProgramUnderTest::Forwarded);
+    m_program->setOutput(TestProcess::Forwarded, logFrames ? TestProcess::Kept : TestProcess::Forwarded);
     QVERIFY(m_program->start(QStringList{ program } + arguments));
 }
 
@@ -206,6 +209,62 @@ void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
     QVERIFY(showsSaver());
 
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("alt+F4") });
+    QVERIFY(programEnds(TimeLimit::end()));
+    QCOMPARE(m_program->exitCode(), 0);
+}
+
+// Another program's window that takes the activation (a notification, a
+// chat window) would get the keys meant for the saver, hidden beneath it:
+// the saver ends, unless manual close is on. The preview host's window is
+// such a program here.
+void tst_WineModes::saverEndsWhenAnotherProgramTakesTheFocus_data()
+{
+    QTest::addColumn<bool>("manualClose");
+    QTest::newRow("manual close off") << false;
+    QTest::newRow("manual close on") << true;
+}
+
+void tst_WineModes::saverEndsWhenAnotherProgramTakesTheFocus()
+{
+    QFETCH(bool, manualClose);
+    if (manualClose) {
+        wine({ QStringLiteral("reg"), QStringLiteral("add"), settingsKey, QStringLiteral("/v"),
+               QStringLiteral("ManualClose"), QStringLiteral("/t"), QStringLiteral("REG_SZ"), QStringLiteral("/d"),
+               QStringLiteral("true"), QStringLiteral("/f") });
+    }
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
+    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
+    QVERIFY(m_program->isRunning());
+
+    startHost();
+    if (manualClose) {
+        QVERIFY(!m_program->waitForExit(TimeLimit::inputHandled()));
+        QVERIFY(showsSaver());
+        return;
+    }
+    QVERIFY(programEnds(TimeLimit::end()));
+    QCOMPARE(m_program->exitCode(), 0);
+}
+
+// Not pinned to full size: on a large screen the first frames are drawn
+// small and stretched over the window, and the rain fills all of it.
+void tst_WineModes::saverShowsRainInEveryQuadrant()
+{
+    if (qEnvironmentVariableIsSet("KELVANE_RENDER_SCALE"))
+        QSKIP("the frame budget is pinned");
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
+    const QSize half = m_client->rootSize() / 2;
+    const auto rainEverywhere = [this, &half] {
+        const QImage screen = m_client->grab(m_client->root());
+        for (const QPoint corner : { QPoint(0, 0), QPoint(half.width(), 0), QPoint(0, half.height()),
+                                     QPoint(half.width(), half.height()) }) {
+            if (!showsRain(screen.copy(QRect(corner, half))))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rainEverywhere(), TimeLimit::startUnderWine());
+    Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
 }

@@ -15,9 +15,15 @@ const char *const description =
     "Renders one frame of Kelvane's digital rain, WIDTH x HEIGHT pixels at TIME\n"
     "seconds, with the shader sources built into the program, into OUTPUT (a PNG).\n"
     "\n"
+#ifdef Q_OS_WIN
+    "Needs OpenGL 2.0 or later, as a desktop session has it with its graphics\n"
+    "driver; nothing is shown on the screen. For example:\n"
+    "  kelvane-render.exe 1280 720 52.5 frame.png";
+#else
     "Needs an X display with OpenGL (GLX); nothing is shown on it. Without a\n"
     "desktop, run it under Xvfb, for example:\n"
     "  xvfb-run -s '-screen 0 640x480x24 +extension GLX' kelvane-render 1280 720 52.5 frame.png";
+#endif
 
 bool parsePositive(const QString &text, int *value)
 {
@@ -60,7 +66,7 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(description));
-    parser.addHelpOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("WIDTH"), QStringLiteral("Frame width in pixels."));
     parser.addPositionalArgument(QStringLiteral("HEIGHT"), QStringLiteral("Frame height in pixels."));
     parser.addPositionalArgument(QStringLiteral("TIME"), QStringLiteral("The shader's iTime, in seconds."));
@@ -83,7 +89,14 @@ int main(int argc, char **argv)
     const QCommandLineOption backgroundOption(
         QStringLiteral("background"), QStringLiteral("An image drawn dimmed behind the rain."), QStringLiteral("FILE"));
     parser.addOptions({ headColorOption, tailColorOption, speedOption, backgroundOption });
-    parser.process(application);
+    // Not QCommandLineParser::process: on Windows it shows the help in a
+    // message box, which a script cannot read and which waits for a click.
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser, parser.errorText());
+    if (parser.isSet(helpOption)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
 
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() < 3 || arguments.size() > 4)
