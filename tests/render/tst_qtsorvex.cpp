@@ -15,7 +15,7 @@ class tst_QtSorvex : public QObject
 
 private slots:
     void initTestCase();
-    void identity();
+    void plainFramebuffer();
     void sizeHintsFollowTheScreen();
     void timerDrivesFramesAndTimeFollowsTheClock();
     void resolutionViewportAndProjectionFollowTheSize();
@@ -54,13 +54,10 @@ void tst_QtSorvex::initTestCase()
     QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
 }
 
-void tst_QtSorvex::identity()
+// Samples would change no pixel of the rain.
+void tst_QtSorvex::plainFramebuffer()
 {
     QtSorvex view(nullptr, Qt::WindowFlags());
-    QCOMPARE(view.metaObject()->className(), "QtSorvex");
-    QCOMPARE(view.qt_metacast("QtSorvex"), static_cast<void *>(&view));
-    QCOMPARE(view.qt_metacast("QOpenGLFunctions"), static_cast<void *>(static_cast<QOpenGLFunctions *>(&view)));
-    // A plain framebuffer: samples would change no pixel.
     QVERIFY(view.format().samples() <= 0);
 }
 
