@@ -45,9 +45,8 @@ private:
 namespace {
 
 constexpr QRgb magenta = 0xff00ff;
-// The windows the background tests draw into: a screen's size, so that a
-// screen-sized picture is a few megabytes, above the runs' own spread.
-const QSize screenSized(1280, 720);
+// The windows the background tests draw into: the test screen's size.
+const QSize screenSized(640, 360);
 
 // Red and clearly so: the tail of red rain.
 bool isRed(QRgb pixel)
