@@ -1,9 +1,15 @@
 #pragma once
 
-#include <QApplication>
+#include "render/QtRainSettings.h"
 
-// The program's application object: owns the manual-close setting and knows
-// where the setting and the shader log live. Reached everywhere through qApp.
+#include <QApplication>
+#include <QMap>
+#include <QStringList>
+#include <QVariantMap>
+
+// The program's application object: owns the user's settings (manual close
+// and the picture's) and knows where they and the log live. Reached
+// everywhere through qApp.
 class QtApplication : public QApplication
 {
     Q_OBJECT
@@ -14,8 +20,11 @@ public:
 
     bool manualClose() const;
     void setManualClose(bool manualClose);
-    // Stores the flag; where the store does not take it, the log says so
-    // once.
+    // The picture's settings; setting them changes them in memory only.
+    QtRainSettings rainSettings() const;
+    void setRainSettings(const QtRainSettings &settings);
+    // Stores the settings; where the store does not take them, the log says
+    // so once.
     void saveSettings();
     void loadSettings();
     QString logFilePath() const;
@@ -25,10 +34,20 @@ public:
     // The executable's file name up to its first dot: "my.saver.scr" gives "my".
     static QString applicationNameFor(const QString &executableName);
 
+    // The picture's settings from the values a store holds, by key. A value
+    // that is there but out of range or malformed gives its default and a
+    // line in problems saying so.
+    static QtRainSettings rainSettingsFrom(const QVariantMap &stored, QStringList *problems);
+    // The picture's settings as the store keeps them, by key.
+    static QMap<QString, QString> storedRainSettings(const QtRainSettings &settings);
+    // Every key the picture's settings are stored under.
+    static QStringList rainSettingsKeys();
+
 private:
     QString m_logFilePath;
     QString m_settingsLocation;
     bool m_manualClose;
+    QtRainSettings m_rainSettings;
     bool m_toldUnsaved;
 };
 

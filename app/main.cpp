@@ -87,7 +87,19 @@ int main(int argc, char *argv[])
         focusLoss = MainWindow::endOnFocusLoss(mainWindows);
         break;
     case QtCommandLine::Mode::Preview:
+        // A daemon's adapter passes its own settings: they, not the stored
+        // ones, apply in its window.
+        if (!QtCommandLine::previewSettings(arguments).isEmpty()) {
+            QStringList problems;
+            application.setRainSettings(
+                QtApplication::rainSettingsFrom(QtCommandLine::previewSettings(arguments), &problems));
+            for (const QString &problem : qAsConst(problems))
+                application.appendToLog(problem);
+        }
         preview.reset(new Preview(QtCommandLine::hostWindow(arguments), nullptr));
+        // A daemon's adapter asks for the frames a second in a corner.
+        preview->setShowFrameRate(QtCommandLine::previewSettings(arguments).value(QStringLiteral("ShowFrameRate"))
+                                  == QLatin1String("true"));
         preview->show();
         break;
     case QtCommandLine::Mode::Settings:

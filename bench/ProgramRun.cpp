@@ -2,7 +2,7 @@
 
 #include "tests/support/FrameLog.h"
 #include "tests/support/PrivateDisplay.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -88,8 +88,8 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
     }
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    ProgramUnderTest program(binary);
-    program.setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Kept);
+    TestProcess program(binary);
+    program.setOutput(TestProcess::Dropped, TestProcess::Kept);
     QProcessEnvironment &environment = program.environment();
     environment = server.environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);

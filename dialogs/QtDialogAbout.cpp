@@ -26,37 +26,55 @@ QtDialogAbout::QtDialogAbout(QWidget *parent)
 {
     setObjectName(QStringLiteral("QtDialogAbout"));
 
+    // Each control is named after its role, so that tests and tools find it
+    // by name whatever row it is in.
     QtLabelHttp *author = new QtLabelHttp(authorAddress, authorText, this);
+    author->setObjectName(QStringLiteral("authorLink"));
     author->setAlignment(Qt::AlignCenter);
 
     QLabel *buildDate = new QLabel(QStringLiteral("Build on %1").arg(QtSystemInformation::buildDate(m_locale)), this);
+    buildDate->setObjectName(QStringLiteral("buildDateLabel"));
     buildDate->setAlignment(Qt::AlignCenter);
 
     QtLabelHttp *shader = new QtLabelHttp(shaderAddress, shaderText, this);
+    shader->setObjectName(QStringLiteral("shaderLink"));
     shader->setAlignment(Qt::AlignCenter);
 
     QtFrameSeparator *separatorFacts = new QtFrameSeparator(this);
+    separatorFacts->setObjectName(QStringLiteral("factsSeparator"));
 
     QLabel *hostName = new QLabel(QSysInfo::machineHostName(), this);
+    hostName->setObjectName(QStringLiteral("hostNameLabel"));
     QLabel *machineId = new QLabel(QtSystemInformation::machineId(), this);
+    machineId->setObjectName(QStringLiteral("machineIdLabel"));
     QLabel *processor = new QLabel(
         QtSystemInformation::processorText(QtSystemInformation::processorName(), QtSystemInformation::processorSpeed()),
         this);
+    processor->setObjectName(QStringLiteral("processorLabel"));
     QLabel *processors = new QLabel(QtSystemInformation::logicalProcessors(m_locale), this);
+    processors->setObjectName(QStringLiteral("logicalProcessorsLabel"));
     QLabel *memory = new QLabel(QtSystemInformation::memorySize(), this);
+    memory->setObjectName(QStringLiteral("memoryLabel"));
     QLabel *system = new QLabel(QtSystemInformation::systemName(), this);
+    system->setObjectName(QStringLiteral("systemLabel"));
     QLabel *language = new QLabel(QtSystemInformation::languageStandard(), this);
+    language->setObjectName(QStringLiteral("compilerLabel"));
 
     QtFrameSeparator *separatorQuotation = new QtFrameSeparator(this);
+    separatorQuotation->setObjectName(QStringLiteral("quotationSeparator"));
 
     QtLabelHttp *quotation = new QtLabelHttp(quotationAddress, quotationText, this);
+    quotation->setObjectName(QStringLiteral("quotationLink"));
     quotation->setAlignment(Qt::AlignCenter);
 
     QDialogButtonBox *buttonBox = new QDialogButtonBox(this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
     QPushButton *close = buttonBox->addButton(QDialogButtonBox::Close);
+    close->setObjectName(QStringLiteral("closeButton"));
     close->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton));
     connect(close, &QAbstractButton::clicked, this, &QWidget::close);
     QPushButton *logo = new QPushButton(buttonBox);
+    logo->setObjectName(QStringLiteral("logoButton"));
     logo->setIcon(QIcon(QStringLiteral(":/icon/qt.png")));
     buttonBox->addButton(logo, QDialogButtonBox::ActionRole);
     connect(logo, &QAbstractButton::clicked, this, [] { QApplication::aboutQt(); });

@@ -5,13 +5,22 @@
 #include "dialogs/QtFrameSeparator.h"
 #include "dialogs/QtLabelHttp.h"
 #include "render/QtSorvex.h"
+#include "widgets/QtPushButtonColor.h"
+#include "widgets/QtWidgetLabelFile.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QStyle>
+
+#include <functional>
 
 namespace {
 
@@ -22,13 +31,76 @@ const QString tuneAddress = QStringLiteral("https://example.org/kelvane/recommen
 QWidget *blackPicture(QWidget *parent)
 {
     QWidget *picture = new QWidget(parent);
-    picture->setObjectName(QStringLiteral("blackPicture"));
     QPalette palette = picture->palette();
     palette.setColor(QPalette::Window, Qt::black);
     picture->setPalette(palette);
     picture->setAutoFillBackground(true);
     picture->setFixedSize(QtSorvex::preferredSize(*picture));
     return picture;
+}
+
+// The speed slider moves in quarters, from the slowest speed to the fastest.
+constexpr int speedSteps = 4;
+
+int speedPosition(double speed)
+{
+    return qRound(speed * speedSteps);
+}
+
+QString speedValueText(double speed)
+{
+    return QStringLiteral("%1\u00d7").arg(speed, 0, 'f', 2);
+}
+
+// Frame rates offered besides the display's own; a stored rate that is not
+// among them is offered too.
+const int offeredFrameRates[] = { 10, 15, 20, 24, 30, 40, 50, 60 };
+
+QString frameRateItemText(int frameRate)
+{
+    return frameRate == QtRainSettings::displayRate ? QStringLiteral("As fast as the display")
+                                                    : QStringLiteral("%1 frames a second").arg(frameRate);
+}
+
+// The rate's item, added in order where it is missing.
+int frameRateIndex(QComboBox *choice, int frameRate)
+{
+    int index = choice->findData(frameRate);
+    if (index >= 0)
+        return index;
+    index = 1;
+    while (index < choice->count() && choice->itemData(index).toInt() < frameRate)
+        ++index;
+    choice->insertItem(index, frameRateItemText(frameRate), frameRate);
+    return index;
+}
+
+QComboBox *frameRateChoice(int frameRate, QWidget *parent)
+{
+    QComboBox *choice = new QComboBox(parent);
+    choice->addItem(frameRateItemText(QtRainSettings::displayRate), QtRainSettings::displayRate);
+    for (const int offered : offeredFrameRates)
+        choice->addItem(frameRateItemText(offered), offered);
+    choice->setCurrentIndex(frameRateIndex(choice, frameRate));
+    return choice;
+}
+
+// Changes the picture's settings in the application object, which stores
+// them when the dialog goes, and shows them in the preview at once.
+void changeRainSettings(QtSorvex *preview, const std::function<void(QtRainSettings &)> &change)
+{
+    QtRainSettings settings = qtApp()->rainSettings();
+    change(settings);
+    qtApp()->setRainSettings(settings);
+    if (preview)
+        preview->setRainSettings(settings);
+}
+
+// A button no wider than its swatch needs.
+QtPushButtonColor *compact(QtPushButtonColor *button)
+{
+    button->setSizePolicy(QSizePolicy::Fixed, button->sizePolicy().verticalPolicy());
+    return button;
 }
 
 } // namespace
@@ -38,28 +110,125 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
 {
     setObjectName(QStringLiteral("QtDialogSetting"));
 
+    // Each control is named after its role, so that tests and tools find it
+    // by name whatever row it is in.
     QWidget *sorvex = QtSorvex::canDraw() ? new QtSorvex(this, Qt::WindowFlags()) : blackPicture(this);
+    sorvex->setObjectName(QStringLiteral("preview"));
     QtFrameSeparator *separator = new QtFrameSeparator(this);
+    separator->setObjectName(QStringLiteral("separator"));
 
     QCheckBox *manualClose = new QCheckBox(QStringLiteral("Manual close (ALT+F4)"), this);
+    manualClose->setObjectName(QStringLiteral("manualCloseCheckBox"));
     // Set before connecting, and clicked() rather than toggled(): only the
     // user's clicks change the flag.
     manualClose->setChecked(qtApp()->manualClose());
     connect(manualClose, &QAbstractButton::clicked, this, [](bool checked) { qtApp()->setManualClose(checked); });
 
+    const QtRainSettings settings = qtApp()->rainSettings();
+    QtSorvex *preview = qobject_cast<QtSorvex *>(sorvex);
+    if (preview)
+        preview->setRainSettings(settings);
+
+    // Both colours on one row, to keep the dialog small.
+    QWidget *colorRow = new QWidget(this);
+    QtPushButtonColor *headColor =
+        compact(new QtPushButtonColor(QtRainSettings::color(settings.headColor), colorRow));
+    headColor->setObjectName(QStringLiteral("headColorButton"));
+    connect(headColor, &QtPushButtonColor::colorChanged, this, [preview](const QColor &color) {
+        changeRainSettings(preview, [&color](QtRainSettings &changed) {
+            changed.headColor = QtRainSettings::colorFrom(color, QtRainSettings::defaultHeadColor());
+        });
+    });
+    QtPushButtonColor *tailColor =
+        compact(new QtPushButtonColor(QtRainSettings::color(settings.tailColor), colorRow));
+    tailColor->setObjectName(QStringLiteral("tailColorButton"));
+    connect(tailColor, &QtPushButtonColor::colorChanged, this, [preview](const QColor &color) {
+        changeRainSettings(preview, [&color](QtRainSettings &changed) {
+            changed.tailColor = QtRainSettings::colorFrom(color, QtRainSettings::defaultTailColor());
+        });
+    });
+
+    QHBoxLayout *colorLayout = new QHBoxLayout(colorRow);
+    colorLayout->setContentsMargins(0, 0, 0, 0);
+    colorLayout->addWidget(new QLabel(QStringLiteral("Head"), colorRow));
+    colorLayout->addWidget(headColor);
+    colorLayout->addSpacing(colorLayout->spacing() * 2);
+    colorLayout->addWidget(new QLabel(QStringLiteral("Tail"), colorRow));
+    colorLayout->addWidget(tailColor);
+    colorLayout->addStretch();
+
+    QWidget *speedRow = new QWidget(this);
+    QSlider *speed = new QSlider(Qt::Horizontal, speedRow);
+    speed->setObjectName(QStringLiteral("speedSlider"));
+    speed->setRange(speedPosition(QtRainSettings::minimumSpeed), speedPosition(QtRainSettings::maximumSpeed));
+    speed->setPageStep(speedSteps);
+    speed->setValue(speedPosition(settings.speed));
+    QLabel *speedValue = new QLabel(speedValueText(settings.speed), speedRow);
+    speedValue->setObjectName(QStringLiteral("speedValueLabel"));
+    // As wide as the widest value, so that the slider keeps its length.
+    speedValue->setMinimumWidth(speedValue->fontMetrics().horizontalAdvance(speedValueText(QtRainSettings::maximumSpeed)));
+    speedValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QHBoxLayout *speedLayout = new QHBoxLayout(speedRow);
+    speedLayout->setContentsMargins(0, 0, 0, 0);
+    speedLayout->addWidget(speed);
+    speedLayout->addWidget(speedValue);
+    connect(speed, &QAbstractSlider::valueChanged, this, [preview, speedValue](int position) {
+        const double chosen = double(position) / speedSteps;
+        speedValue->setText(speedValueText(chosen));
+        changeRainSettings(preview, [chosen](QtRainSettings &changed) { changed.speed = chosen; });
+    });
+
+    QComboBox *frameRate = frameRateChoice(settings.frameRate, this);
+    frameRate->setObjectName(QStringLiteral("frameRateComboBox"));
+    // activated: only the user's choices.
+    connect(frameRate, QOverload<int>::of(&QComboBox::activated), this, [preview, frameRate](int index) {
+        const int chosen = frameRate->itemData(index).toInt();
+        changeRainSettings(preview, [chosen](QtRainSettings &changed) { changed.frameRate = chosen; });
+    });
+
+    QtWidgetLabelFile *background = new QtWidgetLabelFile(QString(), this);
+    background->setObjectName(QStringLiteral("backgroundField"));
+    background->setFile(settings.background);
+    connect(background, &QtWidgetLabelFile::fileChanged, this, [preview](const QString &path) {
+        changeRainSettings(preview, [&path](QtRainSettings &changed) { changed.background = path; });
+    });
+
+    QPushButton *restoreDefaults = new QPushButton(QStringLiteral("Restore defaults"), this);
+    restoreDefaults->setObjectName(QStringLiteral("restoreDefaultsButton"));
+    restoreDefaults->setSizePolicy(QSizePolicy::Fixed, restoreDefaults->sizePolicy().verticalPolicy());
+    connect(restoreDefaults, &QAbstractButton::clicked, this,
+            [preview, headColor, tailColor, speed, speedValue, frameRate, background] {
+                const QtRainSettings defaults;
+                changeRainSettings(preview, [&defaults](QtRainSettings &changed) { changed = defaults; });
+                headColor->setColor(QtRainSettings::color(defaults.headColor));
+                tailColor->setColor(QtRainSettings::color(defaults.tailColor));
+                {
+                    const QSignalBlocker quiet(speed);
+                    speed->setValue(speedPosition(defaults.speed));
+                }
+                speedValue->setText(speedValueText(defaults.speed));
+                frameRate->setCurrentIndex(frameRateIndex(frameRate, defaults.frameRate));
+                background->setFile(defaults.background);
+            });
+
     const QString tuneText = QStringLiteral("%1 %2 Recommended tune %3 %4")
                                  .arg(QString(QChar(0x2669)), QString(QChar(0x266A)), QString(QChar(0x266B)),
                                       QString(QChar(0x266C)));
     QtLabelHttp *tune = new QtLabelHttp(tuneAddress, tuneText, this);
+    tune->setObjectName(QStringLiteral("tuneLink"));
     tune->setAlignment(Qt::AlignCenter);
 
     QDialogButtonBox *buttonBox = new QDialogButtonBox(this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
     QPushButton *about = new QPushButton(QStringLiteral("About..."), buttonBox);
+    about->setObjectName(QStringLiteral("aboutButton"));
     about->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView));
     buttonBox->addButton(about, QDialogButtonBox::ActionRole);
     connect(about, &QAbstractButton::clicked, this, &QtDialogSetting::showAbout);
 
+
     QPushButton *close = buttonBox->addButton(QDialogButtonBox::Close);
+    close->setObjectName(QStringLiteral("closeButton"));
     close->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton));
     connect(close, &QAbstractButton::clicked, this, &QWidget::close);
 
@@ -68,6 +237,11 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     layout->addRow(sorvex);
     layout->addRow(separator);
     layout->addRow(manualClose);
+    layout->addRow(QStringLiteral("Colours:"), colorRow);
+    layout->addRow(QStringLiteral("Speed:"), speedRow);
+    layout->addRow(QStringLiteral("Frame rate:"), frameRate);
+    layout->addRow(QStringLiteral("Background:"), background);
+    layout->addRow(QString(), restoreDefaults);
     layout->addRow(tune);
     layout->addRow(buttonBox);
 }

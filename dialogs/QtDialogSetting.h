@@ -3,7 +3,9 @@
 #include "dialogs/QtDialog.h"
 
 // The settings dialog: a live preview of the rain, the manual-close box, the
-// recommended tune, About and Close. Stores the flag when it is destroyed.
+// picture's colours, speed, frame rate and background with a way back to the
+// defaults, the recommended tune, About and Close. The preview shows each
+// change at once; the settings are stored when the dialog is destroyed.
 class QtDialogSetting : public QtDialog
 {
     Q_OBJECT

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
-
-class QVariant;
+#include <QStringList>
+#include <QVariant>
 
 namespace platform {
 
@@ -38,12 +39,16 @@ void prepareLogDirectory(const QString &logFile);
 // form can be checked.
 bool flagFromValue(const QVariant &value, bool defaultValue);
 
-// A flag of the settings at location, or defaultValue when it is not there
-// or the location holds something that is no settings store.
-bool readFlag(const QString &location, const QString &key, bool defaultValue);
+// The values of keys that the settings at location hold, in the forms the
+// store gives them (text, or a number from the registry); a key that is not
+// there, or held in a form that is no setting's (binary data), is left out,
+// and so is every key where the location holds something that is no
+// settings store. Reading makes nothing.
+QVariantMap readValues(const QString &location, const QStringList &keys);
 
-// Stores a flag in the settings at location; false when it was not stored.
-// Where it cannot be stored whole, the store is left as it was.
-bool writeFlag(const QString &location, const QString &key, bool value);
+// Stores the values as text in the settings at location, all at once; false
+// when they were not stored. Where they cannot be stored whole, the store is
+// left as it was.
+bool writeValues(const QString &location, const QMap<QString, QString> &values);
 
 } // namespace platform

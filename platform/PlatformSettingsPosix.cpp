@@ -39,15 +39,17 @@ QString copyBeside(const QString &path)
 }
 
 // Whether the file was written to its end: it ends with a line, as every
-// file that QSettings writes does, holds the flag and lost no key.
-bool isWhole(const QString &path, const QString &key, bool value, const QStringList &keysBefore)
+// file that QSettings writes does, holds the values and lost no key.
+bool isWhole(const QString &path, const QMap<QString, QString> &values, const QStringList &keysBefore)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !file.readAll().endsWith('\n'))
         return false;
     const QSettings settings(path, QSettings::NativeFormat);
-    if (!settings.contains(key) || settings.value(key).toBool() != value)
-        return false;
+    for (auto value = values.cbegin(); value != values.cend(); ++value) {
+        if (!settings.contains(value.key()) || settings.value(value.key()).toString() != value.value())
+            return false;
+    }
     // Compared as listed: contains() does not find every key that a
     // malformed file yields. A set, as a file may hold many keys.
     const QStringList keys = settings.allKeys();
@@ -100,10 +102,11 @@ void releaseTerminationRequests(const HeldSignals &held)
         std::raise(heldSignal);
 }
 
-void setFlag(const QString &location, const QString &key, bool value)
+void setValues(const QString &location, const QMap<QString, QString> &values)
 {
     QSettings settings(location, QSettings::NativeFormat);
-    settings.setValue(key, value);
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        settings.setValue(value.key(), value.value());
 }
 
 } // namespace
@@ -131,17 +134,23 @@ void prepareLogDirectory(const QString &logFile)
     ::mkdir(QFile::encodeName(directory.absoluteFilePath()).constData(), 0700);
 }
 
-bool readFlag(const QString &location, const QString &key, bool defaultValue)
+QVariantMap readValues(const QString &location, const QStringList &keys)
 {
-    if (!isUsableFile(QFileInfo(location)))
-        return defaultValue;
+    QVariantMap values;
+    const QFileInfo store(location);
+    if (!store.exists() || !store.isFile())
+        return values;
     const QSettings settings(location, QSettings::NativeFormat);
-    return flagFromValue(settings.value(key), defaultValue);
+    for (const QString &key : keys) {
+        if (settings.contains(key))
+            values.insert(key, settings.value(key));
+    }
+    return values;
 }
 
 namespace {
 
-bool replaceFlag(const QFileInfo &store, const QString &location, const QString &key, bool value)
+bool replaceValues(const QFileInfo &store, const QString &location, const QMap<QString, QString> &values)
 {
     // QSettings writes a new file and renames it over the old one, but Qt 5
     // renames it even when its last write failed (a full disk, a quota), which
@@ -153,8 +162,8 @@ bool replaceFlag(const QFileInfo &store, const QString &location, const QString 
     const QString keptFile = store.exists() ? copyBeside(file) : QString();
     if (store.exists() && keptFile.isEmpty())
         return false;
-    setFlag(file, key, value);
-    if (isWhole(file, key, value, keysBefore)) {
+    setValues(file, values);
+    if (isWhole(file, values, keysBefore)) {
         if (!keptFile.isEmpty())
             QFile::remove(keptFile);
         return true;
@@ -168,13 +177,13 @@ bool replaceFlag(const QFileInfo &store, const QString &location, const QString 
 
 } // namespace
 
-bool writeFlag(const QString &location, const QString &key, bool value)
+bool writeValues(const QString &location, const QMap<QString, QString> &values)
 {
     const QFileInfo store(location);
     if (!isUsableFile(store) || (store.exists() && !store.isWritable()))
         return false;
     const HeldSignals held = holdTerminationRequests();
-    const bool stored = replaceFlag(store, location, key, value);
+    const bool stored = replaceValues(store, location, values);
     releaseTerminationRequests(held);
     return stored;
 }

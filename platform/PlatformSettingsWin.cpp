@@ -17,11 +17,12 @@ namespace {
 
 const QString currentUser = QStringLiteral("HKEY_CURRENT_USER\\");
 
-// Whether the value is there in a form that QSettings reads as a flag.
+// Whether the value is there as text or a number, the forms of a setting.
 // QSettings opens a key for writing even to read it, which creates the key
 // on a machine where the program never ran; and it takes binary data or a
-// list for a text that is true whatever it holds. Neither is ours.
-bool holdsFlag(const QString &location, const QString &key)
+// list for a text, which would read as some value whatever it holds.
+// Neither is ours.
+bool holdsSetting(const QString &location, const QString &key)
 {
     if (!location.startsWith(currentUser, Qt::CaseInsensitive))
         return true;
@@ -98,18 +99,27 @@ void prepareLogDirectory(const QString &logFile)
     QDir().mkpath(QFileInfo(logFile).absolutePath());
 }
 
-bool readFlag(const QString &location, const QString &key, bool defaultValue)
+QVariantMap readValues(const QString &location, const QStringList &keys)
 {
-    if (!holdsFlag(location, key))
-        return defaultValue;
+    QStringList held;
+    for (const QString &key : keys) {
+        if (holdsSetting(location, key))
+            held << key;
+    }
+    QVariantMap values;
+    if (held.isEmpty())
+        return values;
     const QSettings settings(location, QSettings::NativeFormat);
-    return flagFromValue(settings.value(key), defaultValue);
+    for (const QString &key : held)
+        values.insert(key, settings.value(key));
+    return values;
 }
 
-bool writeFlag(const QString &location, const QString &key, bool value)
+bool writeValues(const QString &location, const QMap<QString, QString> &values)
 {
     QSettings settings(location, QSettings::NativeFormat);
-    settings.setValue(key, value);
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        settings.setValue(value.key(), value.value());
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

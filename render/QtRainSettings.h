@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QVector3D>
+
+#include <optional>
 
 // What the user may choose about the picture. Every field's default draws
 // the picture the program drew before any of them could be chosen.
@@ -33,6 +36,28 @@ public:
     static constexpr int maximumFrameRate = 60;
     static constexpr int displayRate = 0;
     static constexpr int defaultFrameRate = 40;
+
+    // Colours as the user picks them, in 8 bits a channel. An 8-bit colour
+    // that is the default's own rounding gives the default exactly, so that
+    // a default that went through a store or a colour dialog still draws
+    // the picture the program always drew.
+    static QColor color(const QVector3D &color);
+    static QVector3D colorFrom(const QColor &color, const QVector3D &defaultColor);
+
+    // The settings as text, for the settings store and the command lines.
+    // Reading is strict: anything but the exact form and range gives nothing.
+    // A colour is "#rrggbb".
+    static QString colorText(const QVector3D &color);
+    static std::optional<QVector3D> colorFromText(const QString &text, const QVector3D &defaultColor);
+    // A speed is a decimal number with a full stop, from minimumSpeed to
+    // maximumSpeed.
+    static QString speedText(double speed);
+    static std::optional<double> speedFromText(const QString &text);
+    // A frame rate is a whole number from minimumFrameRate to
+    // maximumFrameRate, or displayRateText for displayRate.
+    static QString frameRateText(int frameRate);
+    static std::optional<int> frameRateFromText(const QString &text);
+    static const QString displayRateText;
 
     bool operator==(const QtRainSettings &other) const;
     bool operator!=(const QtRainSettings &other) const { return !(*this == other); }

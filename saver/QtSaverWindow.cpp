@@ -1,5 +1,6 @@
 #include "saver/QtSaverWindow.h"
 
+#include "app/QtApplication.h"
 #include "platform/PlatformWindow.h"
 #include "render/QtSorvex.h"
 
@@ -9,6 +10,7 @@
 QtSaverWindow::QtSaverWindow(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
     , m_view(nullptr)
+    , m_showFrameRate(false)
 {
     setObjectName(QStringLiteral("QtSaverWindow"));
     QPalette black = palette();
@@ -30,7 +32,16 @@ void QtSaverWindow::showPicture()
     // a preview's host may be smaller than that.
     m_view = new QtSorvex(this, Qt::WindowFlags());
     m_view->setGeometry(rect());
+    m_view->setRainSettings(qtApp()->rainSettings());
+    m_view->setShowFrameRate(m_showFrameRate);
     m_view->show();
+}
+
+void QtSaverWindow::setShowFrameRate(bool show)
+{
+    m_showFrameRate = show;
+    if (m_view)
+        m_view->setShowFrameRate(show);
 }
 
 QtSorvex *QtSaverWindow::view() const

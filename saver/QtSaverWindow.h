@@ -23,6 +23,9 @@ public:
     void showPicture();
     // The rain view, or null in a black window.
     QtSorvex *view() const;
+    // Whether the view writes its frames a second in a corner, as a
+    // daemon's --fps asks; for a view put in later too.
+    void setShowFrameRate(bool show);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -30,4 +33,5 @@ protected:
 
 private:
     QtSorvex *m_view;
+    bool m_showFrameRate;
 };

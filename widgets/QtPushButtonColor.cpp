@@ -32,6 +32,12 @@ QtPushButtonColor::~QtPushButtonColor()
     delete m_colorDialog;
 }
 
+void QtPushButtonColor::setColor(const QColor &colour)
+{
+    m_colorDialog->setCurrentColor(colour);
+    update();
+}
+
 void QtPushButtonColor::mousePressEvent(QMouseEvent *event)
 {
     // The button shows its pressed state first. Every mouse button opens the

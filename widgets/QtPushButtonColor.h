@@ -14,6 +14,10 @@ public:
     QtPushButtonColor(const QColor &colour, QWidget *parent);
     ~QtPushButtonColor() override;
 
+    // Shows another colour, as when an owner puts its default back; says
+    // nothing through colorChanged, which tells of the user's choices.
+    void setColor(const QColor &colour);
+
 signals:
     void colorChanged(const QColor &_cPushButtonColor);
 

@@ -49,12 +49,17 @@ void QtWidgetLabelFile::openFile()
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (self && accepted) {
         const QString path = dialog->selectedFile();
-        // Elided once, for the width the label has now; the signal carries
-        // the whole path.
-        m_label->setText(QFontMetrics(m_label->font()).elidedText(path, Qt::ElideMiddle, m_label->width(), 0));
+        setFile(path);
         emit fileChanged(path);
     }
     delete dialog;
+}
+
+void QtWidgetLabelFile::setFile(const QString &path)
+{
+    // Elided once, for the width the label has now; the signal carries the
+    // whole path.
+    m_label->setText(QFontMetrics(m_label->font()).elidedText(path, Qt::ElideMiddle, m_label->width(), 0));
 }
 
 void QtWidgetLabelFile::removeFile()

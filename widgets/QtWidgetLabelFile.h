@@ -15,6 +15,11 @@ public:
     QtWidgetLabelFile(const QString &text, QWidget *parent);
     ~QtWidgetLabelFile() override;
 
+    // Shows another path, as when an owner puts its default back, elided as
+    // a chosen one is; says nothing through fileChanged, which tells of the
+    // user's choices.
+    void setFile(const QString &path);
+
 signals:
     void fileChanged(const QString &_sFilename);
 

@@ -1,4 +1,4 @@
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
@@ -33,7 +33,7 @@ Q_DECLARE_METATYPE(Seen)
 
 void tst_Dispatch::initTestCase()
 {
-    QVERIFY(QFileInfo(ProgramUnderTest::binary()).isExecutable());
+    QVERIFY(QFileInfo(TestProcess::binary()).isExecutable());
     m_client.reset(new XcbClient);
     QVERIFY(m_client->isConnected());
 }
@@ -68,7 +68,7 @@ void tst_Dispatch::argumentFormOpensItsMode()
 
     m_client->watchRootMaps();
     m_client->takeRootMaps();
-    ProgramUnderTest program;
+    TestProcess program;
     QVERIFY(program.start(arguments));
 
     if (seen == Seen::Nothing) {
@@ -110,8 +110,8 @@ void tst_Dispatch::questionIsAnswered()
 
     m_client->watchRootMaps();
     m_client->takeRootMaps();
-    ProgramUnderTest program;
-    program.setOutput(ProgramUnderTest::Kept, ProgramUnderTest::Kept);
+    TestProcess program;
+    program.setOutput(TestProcess::Kept, TestProcess::Kept);
     QVERIFY(program.start({ argument }));
     QVERIFY(program.waitForExit(TimeLimit::end()));
     QCOMPARE(program.exitCode(), 0);
@@ -141,8 +141,8 @@ void tst_Dispatch::noDisplayIsSaid()
     QFETCH(QString, display);
     QFETCH(QByteArray, said);
 
-    ProgramUnderTest program;
-    program.setOutput(ProgramUnderTest::Kept, ProgramUnderTest::Kept);
+    TestProcess program;
+    program.setOutput(TestProcess::Kept, TestProcess::Kept);
     program.environment().remove(QStringLiteral("DISPLAY"));
     if (!display.isEmpty())
         program.environment().insert(QStringLiteral("DISPLAY"), display);

@@ -32,6 +32,13 @@ private slots:
     void renamedCopyMovesSettingsAndLog();
     void storedValueReadsAsFlag_data();
     void storedValueReadsAsFlag();
+    void rainSettingsFrom_data();
+    void rainSettingsFrom();
+    void storedDefaultsAreTheExactDefaults();
+    void rainSettingsRoundTrip_data();
+    void rainSettingsRoundTrip();
+    void badStoredValueGivesDefaultAndOneLogLine_data();
+    void badStoredValueGivesDefaultAndOneLogLine();
 #ifdef Q_OS_WIN
     void shortNameStartUsesTheLongName();
     void readOnlyFolderLogsToLocalAppData();
@@ -158,11 +165,11 @@ void tst_QtApplication::saveRoundTrip()
     const QString probe = probeCopy(installed);
     QCOMPARE(run(probe, { "save", "1" }).exitCode, 0);
     QCOMPARE(m_store->added(), QStringList{ m_store->location(installedName) });
-    QCOMPARE(m_store->read(installedName), SettingsStore::text(QStringLiteral("true")));
+    QCOMPARE(m_store->read(installedName, QStringLiteral("ManualClose")), SettingsStore::text(QStringLiteral("true")));
     QCOMPARE(run(probe).manualClose, true);
 
     QCOMPARE(run(probe, { "save", "0" }).exitCode, 0);
-    QCOMPARE(m_store->read(installedName), SettingsStore::text(QStringLiteral("false")));
+    QCOMPARE(m_store->read(installedName, QStringLiteral("ManualClose")), SettingsStore::text(QStringLiteral("false")));
     QCOMPARE(run(probe).manualClose, false);
     QCOMPARE(m_store->added(), QStringList{ m_store->location(installedName) });
 }
@@ -202,7 +209,7 @@ void tst_QtApplication::renamedCopyMovesSettingsAndLog()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.logFilePath, logDirectory(probe) + QLatin1Char('/') + name + QStringLiteral(".log"));
     QCOMPARE(m_store->added(), QStringList{ m_store->location(name) });
-    QCOMPARE(m_store->read(name), SettingsStore::text(QStringLiteral("true")));
+    QCOMPARE(m_store->read(name, QStringLiteral("ManualClose")), SettingsStore::text(QStringLiteral("true")));
     QCOMPARE(run(probe).manualClose, true);
 }
 
@@ -243,6 +250,190 @@ void tst_QtApplication::storedValueReadsAsFlag()
     const AppProbe::Run result = run(probe);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.manualClose, manualClose);
+}
+
+// How each stored value of the picture's settings reads: taken when it is
+// exactly in form and range, else the default and one line of complaint.
+void tst_QtApplication::rainSettingsFrom_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    // The value as it is stored again; empty for the default.
+    QTest::addColumn<QString>("taken");
+    const auto add = [](const char *key, const QVariant &stored, const QString &taken) {
+        const QString shown = stored.userType() == QMetaType::QStringList ? stored.toStringList().join(QLatin1Char('|'))
+                                                                          : stored.toString();
+        QTest::newRow(qPrintable(QStringLiteral("%1 '%2' %3").arg(QLatin1String(key), shown, QLatin1String(stored.typeName()))))
+            << QString::fromLatin1(key) << stored << taken;
+    };
+    const auto text = [](const char *value) { return QVariant(QString::fromUtf8(value)); };
+
+    add("HeadColor", text("#ff0000"), "#ff0000");
+    add("HeadColor", text("#00FF7f"), "#00ff7f");
+    add("HeadColor", text("#abffd1"), "#abffd1");
+    add("TailColor", text("#000000"), "#000000");
+    add("TailColor", text("#ffffff"), "#ffffff");
+    for (const char *bad : { "", "ff0000", "#ff000", "#ff00000", "#gg0000", "red", "#f00", "#80ff0000", " #ff0000",
+                             "#ff0000 ", "rgb(255,0,0)" }) {
+        add("HeadColor", text(bad), QString());
+        add("TailColor", text(bad), QString());
+    }
+
+    add("Speed", text("1"), "1");
+    add("Speed", text("0.25"), "0.25");
+    add("Speed", text("4"), "4");
+    add("Speed", text("4.0"), "4");
+    add("Speed", text("2.5"), "2.5");
+    add("Speed", text(".5"), "0.5");
+    for (const char *bad : { "", "0", "0.24", "4.01", "5", "-1", "1e0", "nan", "inf", "1,5", "2x", " 1", "1.2.3",
+                             "." })
+        add("Speed", text(bad), QString());
+
+    add("FrameRate", text("10"), "10");
+    add("FrameRate", text("40"), "40");
+    add("FrameRate", text("60"), "60");
+    add("FrameRate", text("33"), "33");
+    add("FrameRate", text("display"), "display");
+    for (const char *bad : { "", "0", "9", "61", "1000", "-20", "30.5", "Display", "fast", " 30" })
+        add("FrameRate", text(bad), QString());
+    // The registry keeps a number that someone stored as one.
+    add("FrameRate", QVariant(30), "30");
+    add("FrameRate", QVariant(120), QString());
+
+    add("Background", text("/home/someone/Pictures/city.png"), "/home/someone/Pictures/city.png");
+    add("Background", text(""), QString());
+    // A settings file gives text with an unquoted comma as a list.
+    add("Background", QVariant(QStringList{ "a", "b" }), QString());
+    add("Speed", QVariant(QStringList{ "1", "2" }), QString());
+}
+
+void tst_QtApplication::rainSettingsFrom()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, taken);
+    QStringList problems;
+    const QtRainSettings settings = QtApplication::rainSettingsFrom({ { key, stored } }, &problems);
+    QMap<QString, QString> expected = QtApplication::storedRainSettings(QtRainSettings());
+    const bool empty = stored.userType() == QMetaType::QString && stored.toString().isEmpty();
+    if (!taken.isEmpty())
+        expected.insert(key, taken);
+    QCOMPARE(QtApplication::storedRainSettings(settings), expected);
+    // Only a value that was not taken is complained of: an empty file name
+    // is no picture, which is no fault.
+    const bool complained = taken.isEmpty() && !(key == QLatin1String("Background") && empty);
+    QCOMPARE(problems.size(), complained ? 1 : 0);
+    if (complained) {
+        QVERIFY2(problems.first().contains(key), qPrintable(problems.first()));
+        if (stored.userType() == QMetaType::QString)
+            QVERIFY2(problems.first().contains(QLatin1Char('"') + stored.toString() + QLatin1Char('"')),
+                     qPrintable(problems.first()));
+    }
+}
+
+// The defaults are floats that 8 bits do not hold; stored and read back, or
+// picked again in a colour dialog, they must still be exactly the defaults,
+// or the default picture would change.
+void tst_QtApplication::storedDefaultsAreTheExactDefaults()
+{
+    const QtRainSettings defaults;
+    QMap<QString, QString> stored = QtApplication::storedRainSettings(defaults);
+    QCOMPARE(stored.value(QStringLiteral("HeadColor")), QStringLiteral("#abffd1"));
+    QCOMPARE(stored.value(QStringLiteral("TailColor")), QStringLiteral("#40cc66"));
+    QCOMPARE(stored.value(QStringLiteral("Speed")), QStringLiteral("1"));
+    QCOMPARE(stored.value(QStringLiteral("FrameRate")), QStringLiteral("40"));
+    QCOMPARE(stored.value(QStringLiteral("Background")), QString());
+
+    QVariantMap values;
+    for (auto value = stored.cbegin(); value != stored.cend(); ++value)
+        values.insert(value.key(), value.value());
+    QStringList problems;
+    const QtRainSettings read = QtApplication::rainSettingsFrom(values, &problems);
+    QCOMPARE(problems, QStringList());
+    QVERIFY(read == defaults);
+    QCOMPARE(read.headColor, QtRainSettings::defaultHeadColor());
+    QCOMPARE(read.tailColor, QtRainSettings::defaultTailColor());
+    QCOMPARE(QtRainSettings::colorFrom(QColor(171, 255, 209), QtRainSettings::defaultHeadColor()),
+             QtRainSettings::defaultHeadColor());
+    // A colour one step off is the user's own.
+    QCOMPARE(QtRainSettings::colorFrom(QColor(171, 255, 208), QtRainSettings::defaultHeadColor()),
+             QVector3D(171 / 255.0f, 1.0f, 208 / 255.0f));
+}
+
+void tst_QtApplication::rainSettingsRoundTrip_data()
+{
+    QTest::addColumn<QStringList>("given");
+    QTest::newRow("colours") << QStringList{ "HeadColor=#ffffff", "TailColor=#ff0000" };
+    QTest::newRow("slow, capped") << QStringList{ "Speed=0.25", "FrameRate=10" };
+    QTest::newRow("fast, display rate") << QStringList{ "Speed=4", "FrameRate=display" };
+    QTest::newRow("quarter steps") << QStringList{ "Speed=1.75", "FrameRate=60" };
+    QTest::newRow("plain picture") << QStringList{ "Background=" + QDir::tempPath() + "/city.png" };
+    // What a settings file must quote or escape, and text beyond ASCII.
+    QTest::newRow("awkward picture")
+        << QStringList{ QStringLiteral("Background=") + QDir::tempPath()
+                        + QStringLiteral("/@a, b; c=d #e \"f\" \u00e9\u6771 g.png") };
+}
+
+void tst_QtApplication::rainSettingsRoundTrip()
+{
+    QFETCH(QStringList, given);
+    const QString probe = probeCopy(installed);
+    QMap<QString, QString> expected = QtApplication::storedRainSettings(QtRainSettings());
+    for (const QString &setting : given)
+        expected.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+
+    QCOMPARE(run(probe, QStringList{ "save", "1" } + given).exitCode, 0);
+    const AppProbe::Run again = run(probe);
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.rainSettings, expected);
+    QCOMPARE(again.manualClose, true);
+    // Every setting is in the store under its key, in its text form, which
+    // a settings file escapes where it must.
+    static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9#./:_-]+\\z"));
+    for (auto value = expected.cbegin(); value != expected.cend(); ++value) {
+        if (plain.match(value.value()).hasMatch())
+            QCOMPARE(m_store->read(installedName, value.key()), SettingsStore::text(value.key(), value.value()));
+    }
+    // Saving the defaults again restores them.
+    QCOMPARE(run(probe, { "save", "0" }).exitCode, 0);
+    QCOMPARE(run(probe).rainSettings, QtApplication::storedRainSettings(QtRainSettings()));
+    QVERIFY(!QFileInfo::exists(logDirectory(probe) + QLatin1Char('/') + installedName + QStringLiteral(".log")));
+}
+
+// Values that a hand in an editor, or another program, may have left: each
+// gives the default, and one line in the log when the program starts.
+void tst_QtApplication::badStoredValueGivesDefaultAndOneLogLine_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("head colour malformed") << "HeadColor" << "green";
+    QTest::newRow("head colour empty") << "HeadColor" << "";
+    QTest::newRow("tail colour short") << "TailColor" << "#12345";
+    QTest::newRow("speed too slow") << "Speed" << "0.1";
+    QTest::newRow("speed too fast") << "Speed" << "10";
+    QTest::newRow("speed malformed") << "Speed" << "fast";
+    QTest::newRow("speed empty") << "Speed" << "";
+    QTest::newRow("frame rate too low") << "FrameRate" << "5";
+    QTest::newRow("frame rate too high") << "FrameRate" << "240";
+    QTest::newRow("frame rate malformed") << "FrameRate" << "vsync";
+    QTest::newRow("frame rate empty") << "FrameRate" << "";
+}
+
+void tst_QtApplication::badStoredValueGivesDefaultAndOneLogLine()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    const QString probe = probeCopy(installed);
+    QVERIFY(m_store->write(installedName, SettingsStore::text(key, value)));
+
+    const AppProbe::Run result = run(probe);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.rainSettings, QtApplication::storedRainSettings(QtRainSettings()));
+    QFile log(logDirectory(probe) + QLatin1Char('/') + installedName + QStringLiteral(".log"));
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(key), qPrintable(lines.first()));
 }
 
 #ifdef Q_OS_WIN
@@ -305,7 +496,7 @@ void tst_QtApplication::unwritableLocationLosesSaveWithALogLine()
     QCOMPARE(entries(m_dir->path()), QStringList({ "bin-kelvane", "blocker", "state" }));
     QFile log(m_dir->filePath(QStringLiteral("state/kelvane.log")));
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(log.readAll(), "The setting ManualClose could not be saved in " + QFile::encodeName(blocker)
+    QCOMPARE(log.readAll(), "The settings could not be saved in " + QFile::encodeName(blocker)
                  + "/config/kelvane.conf: it is no settings file that can be written whole.\n");
 }
 #endif

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <iterator>
 
 #ifndef Q_OS_WIN
 #include <sched.h>
@@ -41,10 +42,20 @@ private slots:
 
 private:
     static QStringList shownLines(QtDialogAbout &dialog);
-    static QWidget *row(QtDialogAbout &dialog, int row);
-    static QString value(QtDialogAbout &dialog, int row);
+    static QString value(QtDialogAbout &dialog, const char *name);
     static QPushButton *logoButton(QtDialogAbout &dialog);
 };
+
+namespace {
+
+// The value labels of the facts, from top to bottom, and the texts of
+// their labels.
+const char *const factNames[] = { "hostNameLabel", "machineIdLabel", "processorLabel", "logicalProcessorsLabel",
+                                  "memoryLabel", "systemLabel", "compilerLabel" };
+const char *const factLabels[] = { "Host name:", "Machine ID:", "CPU:", "Logical processors:", "RAM:", "System:",
+                                   "Compiled with " };
+
+} // namespace
 
 #ifndef Q_OS_WIN
 namespace {
@@ -75,30 +86,16 @@ void tst_QtDialogAbout::cleanup()
     QLocale::setDefault(QLocale::system());
 }
 
-QWidget *tst_QtDialogAbout::row(QtDialogAbout &dialog, int row)
+// The text of the label of that name.
+QString tst_QtDialogAbout::value(QtDialogAbout &dialog, const char *name)
 {
-    QFormLayout *form = qobject_cast<QFormLayout *>(dialog.layout());
-    QLayoutItem *item = form->itemAt(row, QFormLayout::SpanningRole);
-    if (!item)
-        item = form->itemAt(row, QFormLayout::FieldRole);
-    return item ? item->widget() : nullptr;
-}
-
-QString tst_QtDialogAbout::value(QtDialogAbout &dialog, int row)
-{
-    QLabel *label = qobject_cast<QLabel *>(tst_QtDialogAbout::row(dialog, row));
-    return label ? label->text() : QStringLiteral("<no label>");
+    const QLabel *label = dialog.findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("<no label %1>").arg(QLatin1String(name));
 }
 
 QPushButton *tst_QtDialogAbout::logoButton(QtDialogAbout &dialog)
 {
-    QDialogButtonBox *buttonBox = dialog.findChild<QDialogButtonBox *>();
-    const QList<QAbstractButton *> buttons = buttonBox->buttons();
-    for (QAbstractButton *button : buttons) {
-        if (buttonBox->buttonRole(button) == QDialogButtonBox::ActionRole)
-            return qobject_cast<QPushButton *>(button);
-    }
-    return nullptr;
+    return dialog.findChild<QPushButton *>(QStringLiteral("logoButton"));
 }
 
 void tst_QtDialogAbout::frame()
@@ -159,17 +156,22 @@ void tst_QtDialogAbout::linesAsShown()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QStringList lines = shownLines(dialog);
-    const QStringList factLabels = { "Host name:", "Machine ID:", "CPU:", "Logical processors:", "RAM:",
-                                     "System:", "Compiled with " };
     QCOMPARE(lines.size(), 14);
     QCOMPARE(lines.at(0), QStringLiteral("Written by the Kelvane developers"));
     QVERIFY2(lines.at(1).startsWith(QStringLiteral("Build on ")), qPrintable(lines.at(1)));
     QCOMPARE(lines.at(2), QStringLiteral("Based on the Kelvane rain shader"));
     QCOMPARE(lines.at(3), QStringLiteral("--"));
-    // Each fact: its label on the left, the value beside it, in this order.
-    for (int i = 0; i < factLabels.size(); ++i) {
-        QCOMPARE(lines.at(4 + i).section(QLatin1Char('|'), 0, 0), factLabels.at(i));
+    // Each fact: its label on the left, the value beside it, in this order;
+    // the form pairs each value label with its label.
+    const auto *form = qobject_cast<QFormLayout *>(dialog.layout());
+    for (int i = 0; i < int(std::size(factNames)); ++i) {
+        QCOMPARE(lines.at(4 + i).section(QLatin1Char('|'), 0, 0), QString::fromLatin1(factLabels[i]));
         QVERIFY2(!lines.at(4 + i).section(QLatin1Char('|'), 1).trimmed().isEmpty(), qPrintable(lines.at(4 + i)));
+        QLabel *fact = dialog.findChild<QLabel *>(QLatin1String(factNames[i]));
+        QVERIFY2(fact, factNames[i]);
+        const auto *label = qobject_cast<QLabel *>(form->labelForField(fact));
+        QVERIFY2(label, factNames[i]);
+        QCOMPARE(label->text(), QString::fromLatin1(factLabels[i]));
     }
     QCOMPARE(lines.at(11), QStringLiteral("--"));
     QCOMPARE(lines.at(12), QStringLiteral("\"Every storm begins with a single drop.\" (The Narrator)"));
@@ -181,18 +183,18 @@ void tst_QtDialogAbout::linesAsShown()
 void tst_QtDialogAbout::factValues()
 {
     QtDialogAbout dialog(nullptr);
-    QCOMPARE(value(dialog, 4), fileText(QStringLiteral("/proc/sys/kernel/hostname")));
+    QCOMPARE(value(dialog, "hostNameLabel"), fileText(QStringLiteral("/proc/sys/kernel/hostname")));
     QString machineId = fileText(QStringLiteral("/etc/machine-id"));
     if (machineId.isEmpty())
         machineId = fileText(QStringLiteral("/var/lib/dbus/machine-id"));
-    QCOMPARE(value(dialog, 5), machineId);
+    QCOMPARE(value(dialog, "machineIdLabel"), machineId);
     // The brand first, then the clock, joined by one blank.
-    const QString processor = value(dialog, 6);
+    const QString processor = value(dialog, "processorLabel");
     QVERIFY(QRegularExpression(QStringLiteral("^\\S.* \\d+\\.\\d\\d GHz$")).match(processor).hasMatch());
     cpu_set_t cpus;
     QCOMPARE(sched_getaffinity(0, sizeof cpus, &cpus), 0);
-    QCOMPARE(value(dialog, 7), QLocale().toString(CPU_COUNT(&cpus)));
-    const QString memory = value(dialog, 8);
+    QCOMPARE(value(dialog, "logicalProcessorsLabel"), QLocale().toString(CPU_COUNT(&cpus)));
+    const QString memory = value(dialog, "memoryLabel");
     QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d GB \\(Usable \\d+\\.\\d\\d GB\\)$"))
                 .match(memory)
                 .hasMatch());
@@ -206,12 +208,12 @@ void tst_QtDialogAbout::factValues()
     QString prettyName = keyValue(osRelease, QStringLiteral("PRETTY_NAME"), QLatin1Char('='));
     if (prettyName.startsWith(QLatin1Char('"')) && prettyName.endsWith(QLatin1Char('"')))
         prettyName = prettyName.mid(1, prettyName.size() - 2);
-    QCOMPARE(value(dialog, 9), prettyName);
+    QCOMPARE(value(dialog, "systemLabel"), prettyName);
     // The project builds as C++17.
-    QCOMPARE(value(dialog, 10), QStringLiteral("ISO C++17"));
+    QCOMPARE(value(dialog, "compilerLabel"), QStringLiteral("ISO C++17"));
 
-    for (int i = 4; i <= 10; ++i) {
-        QLabel *label = qobject_cast<QLabel *>(row(dialog, i));
+    for (const char *name : factNames) {
+        const QLabel *label = dialog.findChild<QLabel *>(QLatin1String(name));
         QCOMPARE(label->textFormat(), Qt::AutoText);
         QCOMPARE(label->alignment(), QLabel().alignment());
     }
@@ -222,22 +224,22 @@ void tst_QtDialogAbout::factValues()
 void tst_QtDialogAbout::factsArePlausible()
 {
     QtDialogAbout dialog(nullptr);
-    for (int i = 4; i <= 10; ++i)
-        QVERIFY2(!value(dialog, i).trimmed().isEmpty(), qPrintable(QStringLiteral("row %1 is empty").arg(i + 1)));
-    qInfo("CPU: %s; RAM: %s; System: %s", qPrintable(value(dialog, 6)), qPrintable(value(dialog, 8)),
-          qPrintable(value(dialog, 9)));
+    for (const char *name : factNames)
+        QVERIFY2(!value(dialog, name).trimmed().isEmpty(), name);
+    qInfo("CPU: %s; RAM: %s; System: %s", qPrintable(value(dialog, "processorLabel")),
+          qPrintable(value(dialog, "memoryLabel")), qPrintable(value(dialog, "systemLabel")));
 
     const QRegularExpressionMatch clock =
-        QRegularExpression(QStringLiteral(" (\\d+\\.\\d\\d) GHz$")).match(value(dialog, 6));
+        QRegularExpression(QStringLiteral(" (\\d+\\.\\d\\d) GHz$")).match(value(dialog, "processorLabel"));
     QVERIFY(clock.hasMatch());
     QVERIFY2(clock.captured(1).toDouble() >= 0.1, "a clock was read");
     const QRegularExpression memoryText(QStringLiteral("^(\\d+\\.\\d\\d) GB \\(Usable (\\d+\\.\\d\\d) GB\\)$"));
-    const QRegularExpressionMatch memory = memoryText.match(value(dialog, 8));
+    const QRegularExpressionMatch memory = memoryText.match(value(dialog, "memoryLabel"));
     QVERIFY(memory.hasMatch());
     QVERIFY(memory.captured(2).toDouble() > 0);
     QVERIFY(memory.captured(1).toDouble() >= memory.captured(2).toDouble());
 #ifdef Q_OS_WIN
-    QVERIFY2(value(dialog, 9).contains(QLatin1String("Windows")), qPrintable(value(dialog, 9)));
+    QVERIFY2(value(dialog, "systemLabel").contains(QLatin1String("Windows")), qPrintable(value(dialog, "systemLabel")));
 #endif
 }
 
@@ -245,10 +247,11 @@ void tst_QtDialogAbout::links()
 {
     QtDialogAbout dialog(nullptr);
     const QRegularExpression link(QStringLiteral("^<a href=\"(https://[^\"]+)\">(.+)</a>$"));
-    const int rows[] = { 0, 2, 12 };
+    const char *const names[] = { "authorLink", "shaderLink", "quotationLink" };
     QStringList texts;
-    for (const int i : rows) {
-        QLabel *label = qobject_cast<QLabel *>(row(dialog, i));
+    for (const char *name : names) {
+        const QtLabelHttp *label = dialog.findChild<QtLabelHttp *>(QLatin1String(name));
+        QVERIFY2(label, name);
         QCOMPARE(label->alignment(), Qt::AlignCenter);
         const QRegularExpressionMatch match = link.match(label->text());
         QVERIFY2(match.hasMatch(), qPrintable(label->text()));
@@ -260,7 +263,7 @@ void tst_QtDialogAbout::links()
     // A quotation in double quotation marks, then its speaker in parentheses.
     QVERIFY2(QRegularExpression(QStringLiteral("^\"[^\"]+\" \\([^()]+\\)$")).match(texts.at(2)).hasMatch(),
              qPrintable(texts.at(2)));
-    QCOMPARE(qobject_cast<QLabel *>(row(dialog, 1))->alignment(), Qt::AlignCenter);
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("buildDateLabel"))->alignment(), Qt::AlignCenter);
 }
 
 void tst_QtDialogAbout::buildDateInDefaultLocale_data()
@@ -279,7 +282,7 @@ void tst_QtDialogAbout::buildDateInDefaultLocale()
     QFETCH(QString, pattern);
     QLocale::setDefault(locale);
     QtDialogAbout dialog(nullptr);
-    const QString text = value(dialog, 1);
+    const QString text = value(dialog, "buildDateLabel");
     QVERIFY2(QRegularExpression(pattern).match(text).hasMatch(), qPrintable(text));
     QVERIFY(text.startsWith(QLatin1String("Build on ")));
     const QDate date = locale.toDate(text.mid(9), QLocale::LongFormat);
@@ -292,17 +295,19 @@ void tst_QtDialogAbout::processorCountInDefaultLocale()
 {
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
     QtDialogAbout dialog(nullptr);
-    QCOMPARE(value(dialog, 7), QLocale(QLocale::Arabic, QLocale::Egypt).toString(QThread::idealThreadCount()));
-    QVERIFY(value(dialog, 7) != QString::number(QThread::idealThreadCount()));
+    const QString count = value(dialog, "logicalProcessorsLabel");
+    QCOMPARE(count, QLocale(QLocale::Arabic, QLocale::Egypt).toString(QThread::idealThreadCount()));
+    QVERIFY(count != QString::number(QThread::idealThreadCount()));
 }
 
 void tst_QtDialogAbout::closeButton()
 {
     QWidget parent;
     QPointer<QtDialogAbout> dialog = new QtDialogAbout(&parent);
-    QDialogButtonBox *buttonBox = dialog->findChild<QDialogButtonBox *>();
-    QPushButton *close = buttonBox->button(QDialogButtonBox::Close);
+    auto *buttonBox = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    QPushButton *close = dialog->findChild<QPushButton *>(QStringLiteral("closeButton"));
     QVERIFY(close);
+    QCOMPARE(close, buttonBox->button(QDialogButtonBox::Close));
     QCOMPARE(buttonBox->buttonRole(close), QDialogButtonBox::RejectRole);
     QCOMPARE(DialogChecks::iconImage(close->icon(), 16),
              DialogChecks::iconImage(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton), 16));
@@ -319,7 +324,9 @@ void tst_QtDialogAbout::logoButtonOpensToolkitAbout()
     QtDialogAbout dialog(nullptr);
     QPushButton *logo = logoButton(dialog);
     QVERIFY(logo);
-    QCOMPARE(logo->parentWidget(), dialog.findChild<QDialogButtonBox *>());
+    auto *buttonBox = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    QCOMPARE(logo->parentWidget(), buttonBox);
+    QCOMPARE(buttonBox->buttonRole(logo), QDialogButtonBox::ActionRole);
     QCOMPARE(logo->text(), QString());
     QVERIFY(!logo->icon().isNull());
     QCOMPARE(DialogChecks::iconImage(logo->icon(), 32),

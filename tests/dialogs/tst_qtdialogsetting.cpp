@@ -32,7 +32,7 @@ class tst_QtDialogSetting : public QObject
     Q_OBJECT
 
 private slots:
-    // First: nothing has been stored yet in this run.
+    void init();
     void uncheckedWhenNothingStored();
     void checkedFromStoredTrue();
     void rowsAndTexts();
@@ -51,7 +51,8 @@ private:
     static bool removeStore();
     static void store(bool manualClose);
     static void clickBox(QCheckBox *box);
-    static QPushButton *aboutButton(QtDialogSetting *dialog);
+    static QCheckBox *manualCloseBox(QWidget *dialog);
+    static QPushButton *aboutButton(QWidget *dialog);
     static QPushButton *closeButton(QWidget *dialog);
 };
 
@@ -119,26 +120,35 @@ void tst_QtDialogSetting::clickBox(QCheckBox *box)
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
 }
 
-QPushButton *tst_QtDialogSetting::aboutButton(QtDialogSetting *dialog)
+QCheckBox *tst_QtDialogSetting::manualCloseBox(QWidget *dialog)
 {
-    const QList<QAbstractButton *> buttons = dialog->findChild<QDialogButtonBox *>()->buttons();
-    for (QAbstractButton *button : buttons) {
-        if (button->text() == QLatin1String("About..."))
-            return qobject_cast<QPushButton *>(button);
-    }
-    return nullptr;
+    return dialog->findChild<QCheckBox *>(QStringLiteral("manualCloseCheckBox"));
+}
+
+QPushButton *tst_QtDialogSetting::aboutButton(QWidget *dialog)
+{
+    return dialog->findChild<QPushButton *>(QStringLiteral("aboutButton"));
 }
 
 QPushButton *tst_QtDialogSetting::closeButton(QWidget *dialog)
 {
-    return dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close);
+    return dialog->findChild<QPushButton *>(QStringLiteral("closeButton"));
+}
+
+// Every test starts as a first run does: nothing stored, and the
+// application object's default in memory.
+void tst_QtDialogSetting::init()
+{
+    if (storeExists())
+        QVERIFY(removeStore());
+    qtApp()->setManualClose(false);
 }
 
 void tst_QtDialogSetting::uncheckedWhenNothingStored()
 {
     QVERIFY(!storeExists());
     QtDialogSetting dialog(nullptr);
-    QCheckBox *box = dialog.findChild<QCheckBox *>();
+    QCheckBox *box = manualCloseBox(&dialog);
     QVERIFY(box);
     QVERIFY(!box->isChecked());
 }
@@ -147,7 +157,7 @@ void tst_QtDialogSetting::checkedFromStoredTrue()
 {
     store(true);
     QtDialogSetting dialog(nullptr);
-    QVERIFY(dialog.findChild<QCheckBox *>()->isChecked());
+    QVERIFY(manualCloseBox(&dialog)->isChecked());
 }
 
 void tst_QtDialogSetting::rowsAndTexts()
@@ -157,31 +167,20 @@ void tst_QtDialogSetting::rowsAndTexts()
     QCOMPARE(dialog.windowTitle(), QString());
     QVERIFY(!dialog.testAttribute(Qt::WA_DeleteOnClose));
 
-    QFormLayout *form = qobject_cast<QFormLayout *>(dialog.layout());
-    QVERIFY(form);
-    QCOMPARE(form->rowCount(), 5);
-    QList<QWidget *> rows;
-    for (int row = 0; row < form->rowCount(); ++row) {
-        QVERIFY(!form->itemAt(row, QFormLayout::LabelRole));
-        QLayoutItem *item = form->itemAt(row, QFormLayout::SpanningRole);
-        QVERIFY2(item && item->widget(), qPrintable(QString::number(row)));
-        QCOMPARE(item->widget()->parentWidget(), &dialog);
-        rows.append(item->widget());
-    }
-
-    QtSorvex *sorvex = qobject_cast<QtSorvex *>(rows.at(0));
+    auto *sorvex = dialog.findChild<QtSorvex *>(QStringLiteral("preview"));
     QVERIFY(sorvex);
     QVERIFY(!sorvex->isWindow());
     QCOMPARE(sorvex->windowType(), Qt::Widget);
 
-    QVERIFY(qobject_cast<QtFrameSeparator *>(rows.at(1)));
+    auto *separator = dialog.findChild<QtFrameSeparator *>(QStringLiteral("separator"));
+    QVERIFY(separator);
 
-    QCheckBox *box = qobject_cast<QCheckBox *>(rows.at(2));
+    QCheckBox *box = manualCloseBox(&dialog);
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("Manual close (ALT+F4)"));
     QVERIFY(!box->isTristate());
 
-    QtLabelHttp *tune = qobject_cast<QtLabelHttp *>(rows.at(3));
+    auto *tune = dialog.findChild<QtLabelHttp *>(QStringLiteral("tuneLink"));
     QVERIFY(tune);
     QCOMPARE(tune->alignment(), Qt::AlignCenter);
     const QRegularExpression link(QStringLiteral("^<a href=\"(https://[^\"]+)\">(.*)</a>$"));
@@ -190,20 +189,38 @@ void tst_QtDialogSetting::rowsAndTexts()
     QVERIFY(QUrl(match.captured(1)).isValid());
     QCOMPARE(match.captured(2), QString::fromUtf8("\u2669 \u266A Recommended tune \u266B \u266C"));
 
-    QDialogButtonBox *buttonBox = qobject_cast<QDialogButtonBox *>(rows.at(4));
+    auto *buttonBox = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
     QVERIFY(buttonBox);
     QCOMPARE(buttonBox->orientation(), Qt::Horizontal);
+
+    // From top to bottom in this order, each across the whole form; the
+    // picture's settings have labelled rows of their own among them.
+    const auto *form = qobject_cast<QFormLayout *>(dialog.layout());
+    QVERIFY(form);
+    QWidget *const rows[] = { sorvex, separator, box, tune, buttonBox };
+    int previous = -1;
+    for (QWidget *widget : rows) {
+        QCOMPARE(widget->parentWidget(), &dialog);
+        int row = -1;
+        QFormLayout::ItemRole role = QFormLayout::LabelRole;
+        form->getWidgetPosition(widget, &row, &role);
+        QCOMPARE(role, QFormLayout::SpanningRole);
+        QVERIFY2(row > previous, widget->objectName().toLatin1().constData());
+        previous = row;
+    }
+    QCOMPARE(form->rowCount(), previous + 1);
 }
 
 void tst_QtDialogSetting::buttons()
 {
     QtDialogSetting dialog(nullptr);
-    QDialogButtonBox *buttonBox = dialog.findChild<QDialogButtonBox *>();
+    auto *buttonBox = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
     QCOMPARE(buttonBox->buttons().size(), 2);
     QCOMPARE(buttonBox->standardButtons(), QDialogButtonBox::Close);
 
     QPushButton *about = aboutButton(&dialog);
     QVERIFY(about);
+    QCOMPARE(about->text(), QStringLiteral("About..."));
     QCOMPARE(about->parentWidget(), buttonBox);
     QCOMPARE(buttonBox->buttonRole(about), QDialogButtonBox::ActionRole);
     QCOMPARE(DialogChecks::iconImage(about->icon(), 16),
@@ -211,6 +228,7 @@ void tst_QtDialogSetting::buttons()
 
     QPushButton *close = closeButton(&dialog);
     QVERIFY(close);
+    QCOMPARE(close, buttonBox->button(QDialogButtonBox::Close));
     QCOMPARE(buttonBox->buttonRole(close), QDialogButtonBox::RejectRole);
     QCOMPARE(close->text(), QDialogButtonBox(QDialogButtonBox::Close).button(QDialogButtonBox::Close)->text());
     QCOMPARE(DialogChecks::iconImage(close->icon(), 16),
@@ -229,7 +247,7 @@ void tst_QtDialogSetting::settingBoxInCodeLeavesFlag()
 {
     store(true);
     QtDialogSetting dialog(nullptr);
-    QCheckBox *box = dialog.findChild<QCheckBox *>();
+    QCheckBox *box = manualCloseBox(&dialog);
     QVERIFY(box->isChecked());
     QCOMPARE(qtApp()->manualClose(), true);
 
@@ -252,7 +270,7 @@ void tst_QtDialogSetting::threeClicksThenCloseStoresThirdState()
     std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    QCheckBox *box = dialog->findChild<QCheckBox *>();
+    QCheckBox *box = manualCloseBox(dialog.get());
     const bool states[] = { true, false, true };
     for (const bool state : states) {
         clickBox(box);
@@ -290,7 +308,7 @@ void tst_QtDialogSetting::fixedSize()
         return;
 
     // The preview takes its own preferred size; the dialog is built around it.
-    QtSorvex *sorvex = dialog.findChild<QtSorvex *>();
+    QtSorvex *sorvex = dialog.findChild<QtSorvex *>(QStringLiteral("preview"));
     QCOMPARE(sorvex->size(), static_cast<QWidget *>(sorvex)->sizeHint());
 }
 
@@ -299,7 +317,7 @@ void tst_QtDialogSetting::aboutTwiceCreatesAndDeletesTwo()
     QtDialogSetting dialog(nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QtSorvex *sorvex = dialog.findChild<QtSorvex *>();
+    QtSorvex *sorvex = dialog.findChild<QtSorvex *>(QStringLiteral("preview"));
     int frames = 0;
     connect(sorvex, &QOpenGLWidget::frameSwapped, this, [&frames] { ++frames; });
 

@@ -1,4 +1,4 @@
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/SettingsDialogLayout.h"
 #include "tests/support/TestMain.h"
@@ -26,7 +26,7 @@ private:
 
 void tst_SettingsMode::initTestCase()
 {
-    QVERIFY(!ProgramUnderTest::binary().isEmpty());
+    QVERIFY(!TestProcess::binary().isEmpty());
     m_layout = SettingsDialogLayout::measure();
     QVERIFY(!m_layout.size.isEmpty());
 }
@@ -43,7 +43,7 @@ void tst_SettingsMode::showsAnimatesClosesAndStores()
 {
     QTemporaryDir config;
     QVERIFY(config.isValid());
-    ProgramUnderTest program;
+    TestProcess program;
     program.environment().insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     QVERIFY(program.start());
 

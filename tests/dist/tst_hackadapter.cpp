@@ -1,4 +1,4 @@
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/WindowManager.h"
@@ -12,7 +12,7 @@ namespace {
 
 QString builtAdapter()
 {
-    return ProgramUnderTest::besideBinary(QStringLiteral("kelvane-hack"));
+    return TestProcess::besideBinary(QStringLiteral("kelvane-hack"));
 }
 
 } // namespace
@@ -44,14 +44,14 @@ private slots:
 private:
     // The adapter, or the one at program, in the test's environment without
     // a daemon's window.
-    ProgramUnderTest &adapter(const QString &program = builtAdapter());
+    TestProcess &adapter(const QString &program = builtAdapter());
     bool start(const QStringList &arguments, const QString &environmentWindow = QString(),
                const QByteArray &scaleFactor = QByteArray());
     xcb_window_t waitForChild(xcb_window_t window) const;
     void terminateAndExpectPromptEnd();
 
     std::unique_ptr<XcbClient> m_client;
-    std::unique_ptr<ProgramUnderTest> m_hack;
+    std::unique_ptr<TestProcess> m_hack;
     std::unique_ptr<WindowManager> m_windowManager;
     QVector<xcb_window_t> m_windows;
 };
@@ -78,10 +78,10 @@ void tst_HackAdapter::cleanup()
     m_client->takeRootMaps();
 }
 
-ProgramUnderTest &tst_HackAdapter::adapter(const QString &program)
+TestProcess &tst_HackAdapter::adapter(const QString &program)
 {
-    m_hack.reset(new ProgramUnderTest(program));
-    m_hack->setOutput(ProgramUnderTest::Kept, ProgramUnderTest::Kept);
+    m_hack.reset(new TestProcess(program));
+    m_hack->setOutput(TestProcess::Kept, TestProcess::Kept);
     m_hack->environment().remove(QStringLiteral("XSCREENSAVER_WINDOW"));
     return *m_hack;
 }

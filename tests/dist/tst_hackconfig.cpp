@@ -1,4 +1,4 @@
-#include "app/QtHackCommandLine.h"
+#include "hack/QtHackCommandLine.h"
 #include "render/QtRainSettings.h"
 
 #include <QtTest>

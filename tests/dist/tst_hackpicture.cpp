@@ -1,6 +1,6 @@
 #include "tests/support/FrameLog.h"
 #include "tests/support/ImageFiles.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -37,7 +37,7 @@ private:
     QStringList logLines() const;
 
     std::unique_ptr<XcbClient> m_client;
-    std::unique_ptr<ProgramUnderTest> m_hack;
+    std::unique_ptr<TestProcess> m_hack;
     QVector<xcb_window_t> m_windows;
     QTemporaryDir m_files;
 };
@@ -45,8 +45,9 @@ private:
 namespace {
 
 constexpr QRgb magenta = 0xff00ff;
-// The windows the background tests draw into: a small screen's size.
-const QSize screenSized(640, 360);
+// The windows the background tests draw into: a screen's size, so that a
+// screen-sized picture is a few megabytes, above the runs' own spread.
+const QSize screenSized(1280, 720);
 
 // Red and clearly so: the tail of red rain.
 bool isRed(QRgb pixel)
@@ -91,8 +92,8 @@ void tst_HackPicture::cleanup()
 
 bool tst_HackPicture::start(xcb_window_t window, const QStringList &options, bool logFrames)
 {
-    m_hack.reset(new ProgramUnderTest(ProgramUnderTest::besideBinary(QStringLiteral("kelvane-hack"))));
-    m_hack->setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Kept);
+    m_hack.reset(new TestProcess(TestProcess::besideBinary(QStringLiteral("kelvane-hack"))));
+    m_hack->setOutput(TestProcess::Dropped, TestProcess::Kept);
     m_hack->environment().remove(QStringLiteral("XSCREENSAVER_WINDOW"));
     if (logFrames)
         m_hack->environment().insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));

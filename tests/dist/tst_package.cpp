@@ -1,5 +1,5 @@
 #include "tests/support/PrivateDisplay.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
@@ -54,8 +54,8 @@ const QString version = QStringLiteral(KELVANE_VERSION);
 
 QString tst_Package::run(const QString &program, const QStringList &arguments, int *exitCode) const
 {
-    ProgramUnderTest process(program);
-    process.setOutput(ProgramUnderTest::Kept, ProgramUnderTest::Forwarded);
+    TestProcess process(program);
+    process.setOutput(TestProcess::Kept, TestProcess::Forwarded);
     const bool finished = process.start(arguments) && process.waitForExit(TimeLimit::packaging());
     if (exitCode)
         *exitCode = finished ? process.exitCode() : -1;
@@ -184,8 +184,8 @@ void tst_Package::debugInformationStaysInTheBuild_data()
 {
     QTest::addColumn<QString>("built");
     QTest::addColumn<QString>("packaged");
-    QTest::newRow("program") << ProgramUnderTest::binary() << installed(QStringLiteral("usr/bin/kelvane"));
-    QTest::newRow("adapter") << ProgramUnderTest::besideBinary(QStringLiteral("kelvane-hack"))
+    QTest::newRow("program") << TestProcess::binary() << installed(QStringLiteral("usr/bin/kelvane"));
+    QTest::newRow("adapter") << TestProcess::besideBinary(QStringLiteral("kelvane-hack"))
                              << installed(QStringLiteral("usr/libexec/xscreensaver/kelvane-hack"));
 }
 
@@ -286,7 +286,7 @@ void tst_Package::installedProgramShowsTheSettings()
     const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/kelvane.conf");
     QFile::remove(config);
 
-    ProgramUnderTest program(installed(QStringLiteral("usr/bin/kelvane")));
+    TestProcess program(installed(QStringLiteral("usr/bin/kelvane")));
     QVERIFY(program.start());
     QTRY_VERIFY_WITH_TIMEOUT(!m_client->viewableWindowsOfClass("kelvane").isEmpty(), TimeLimit::start());
     program.terminate();
@@ -299,7 +299,7 @@ void tst_Package::installedProgramShowsTheSettings()
 void tst_Package::installedAdapterRunsTheInstalledProgram()
 {
     const xcb_window_t window = m_client->createWindow(QRect(0, 0, 96, 64), 0x000000);
-    ProgramUnderTest adapter(installed(QStringLiteral("usr/libexec/xscreensaver/kelvane-hack")));
+    TestProcess adapter(installed(QStringLiteral("usr/libexec/xscreensaver/kelvane-hack")));
     QVERIFY(adapter.start({ QStringLiteral("--window-id"), QString::number(window) }));
     QTRY_COMPARE_WITH_TIMEOUT(m_client->children(window).size(), 1, TimeLimit::start());
     // The adapter has become the unpacked program, not one found elsewhere.
@@ -340,7 +340,7 @@ void tst_Package::installedProgramLogsInTheUsersState()
     QVERIFY(client.isConnected());
     const xcb_window_t host = client.createWindow(QRect(0, 0, 64, 48), 0x000000);
 
-    ProgramUnderTest program(installed(QStringLiteral("usr/bin/kelvane")));
+    TestProcess program(installed(QStringLiteral("usr/bin/kelvane")));
     QProcessEnvironment &environment = program.environment();
     environment = display.environment();
     environment.insert(QStringLiteral("HOME"), home);
@@ -356,7 +356,7 @@ void tst_Package::installedProgramLogsInTheUsersState()
     const QStringList packageBefore = filesBelow(m_root.path());
     program.setWorkingDirectory(work);
     // The toolkit says a few times that it has no context.
-    program.setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Dropped);
+    program.setOutput(TestProcess::Dropped, TestProcess::Dropped);
     QVERIFY(program.start({ QStringLiteral("/p"), QString::number(host) }));
 
     const QString log = state + QStringLiteral("/kelvane.log");

@@ -1,4 +1,4 @@
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -62,8 +62,8 @@ void tst_XScreenSaver::initTestCase()
     // build tree lies; the adapter finds the program beside itself.
     m_kelvane = m_home.filePath(QStringLiteral("kelvane"));
     const QString hack = m_home.filePath(QStringLiteral("kelvane-hack"));
-    QVERIFY(QFile::copy(ProgramUnderTest::binary(), m_kelvane));
-    QVERIFY(QFile::copy(ProgramUnderTest::besideBinary(QStringLiteral("kelvane-hack")), hack));
+    QVERIFY(QFile::copy(TestProcess::binary(), m_kelvane));
+    QVERIFY(QFile::copy(TestProcess::besideBinary(QStringLiteral("kelvane-hack")), hack));
 
     QFile settings(m_home.filePath(QStringLiteral(".xscreensaver")));
     QVERIFY(settings.open(QIODevice::WriteOnly));

@@ -141,7 +141,10 @@ void tst_PlatformWindowWin::coveredViewStopsItsTimer()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTRY_VERIFY_WITH_TIMEOUT(view.frames.size() >= 2, TimeLimit::frame());
 
-    std::unique_ptr<TestWindow> cover(new TestWindow(QRect(0, 0, 200, 150)));
+    // Well beyond the view's window, whose frame may reach past the screen.
+    std::unique_ptr<TestWindow> cover(new TestWindow(QRect(-100, -100, 400, 300)));
+    // Above the view's window, which the toolkit activated when it showed.
+    SetWindowPos(cover->handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // The covering is seen at the next look, and a frame on its way may
     // still be drawn.
     QTest::qWait(TimeLimit::resumeWhenSeen());

@@ -1,5 +1,5 @@
 #include "tests/support/PrivateDisplay.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/SettingsDialogLayout.h"
 #include "tests/support/TestMain.h"
@@ -48,7 +48,7 @@ private:
     SettingsDialogLayout m_layout;
     PrivateDisplay m_display;
     std::unique_ptr<XcbClient> m_client;
-    std::unique_ptr<ProgramUnderTest> m_program;
+    std::unique_ptr<TestProcess> m_program;
 };
 
 namespace {
@@ -69,7 +69,7 @@ const QRgb backdropColour = 0xff00ff;
 
 void tst_NoOpenGL::initTestCase()
 {
-    QVERIFY(QFileInfo(ProgramUnderTest::binary()).isExecutable());
+    QVERIFY(QFileInfo(TestProcess::binary()).isExecutable());
     QVERIFY(m_dir.isValid());
     // A copy of its own, so that nothing beside it is another test's.
     m_binDir = m_dir.filePath(QStringLiteral("bin"));
@@ -88,7 +88,7 @@ void tst_NoOpenGL::init()
 {
     QDir(m_binDir).removeRecursively();
     QVERIFY(QDir().mkpath(m_binDir));
-    QVERIFY(QFile::copy(ProgramUnderTest::binary(), m_binDir + QStringLiteral("/kelvane")));
+    QVERIFY(QFile::copy(TestProcess::binary(), m_binDir + QStringLiteral("/kelvane")));
     QFile::remove(m_config + QStringLiteral("/kelvane.conf"));
     // The program makes the directory for its log.
     QDir(m_state).removeRecursively();
@@ -101,8 +101,8 @@ void tst_NoOpenGL::cleanup()
 
 bool tst_NoOpenGL::startProgram(const QStringList &arguments, bool openGL, const QStringList &extra)
 {
-    m_program.reset(new ProgramUnderTest(m_binDir + QStringLiteral("/kelvane")));
-    m_program->setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Kept);
+    m_program.reset(new TestProcess(m_binDir + QStringLiteral("/kelvane")));
+    m_program->setOutput(TestProcess::Dropped, TestProcess::Kept);
     QProcessEnvironment &environment = m_program->environment();
     if (!openGL)
         environment = m_display.environment();

@@ -1,5 +1,5 @@
 #include "render/QtSorvex.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 
 #include <QtTest>
@@ -49,7 +49,7 @@ void tst_NoScreens::endsAtOnce_data()
 void tst_NoScreens::endsAtOnce()
 {
     QFETCH(QStringList, arguments);
-    ProgramUnderTest saver;
+    TestProcess saver;
     QVERIFY(saver.start(arguments));
     QVERIFY(saver.waitForExit(TimeLimit::end()));
     QCOMPARE(saver.exitCode(), 0);

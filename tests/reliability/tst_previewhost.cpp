@@ -1,4 +1,4 @@
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
@@ -27,7 +27,7 @@ private:
 
     struct Run {
         xcb_window_t host;
-        std::unique_ptr<ProgramUnderTest> program;
+        std::unique_ptr<TestProcess> program;
         QElapsedTimer sinceStarted;
         QElapsedTimer sinceDestroyed;
         qint64 destroyedAfter;
@@ -76,7 +76,7 @@ const char *phaseName(int phase)
 
 void tst_PreviewHost::initTestCase()
 {
-    QVERIFY2(QFileInfo(ProgramUnderTest::binary()).isExecutable(),
+    QVERIFY2(QFileInfo(TestProcess::binary()).isExecutable(),
              "KELVANE_BINARY must name the built program");
     // One connection for the whole run: an X server that loses its last
     // client resets, and refuses connections for a moment while it does.
@@ -89,8 +89,8 @@ bool tst_PreviewHost::start(Run &run)
     run.host = m_client->createWindow(hostGeometry, hostColour);
     run.destroyedAfter = -1;
     run.endedAfter = -1;
-    run.program.reset(new ProgramUnderTest);
-    run.program->setOutput(ProgramUnderTest::Forwarded, ProgramUnderTest::Dropped);
+    run.program.reset(new TestProcess);
+    run.program->setOutput(TestProcess::Forwarded, TestProcess::Dropped);
     run.sinceStarted.start();
     return run.program->start({ QStringLiteral("/p"), QString::number(run.host) });
 }

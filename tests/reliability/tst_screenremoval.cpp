@@ -1,5 +1,5 @@
 #include "tests/support/PrivateDisplay.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
@@ -30,7 +30,7 @@ private:
     QTemporaryDir m_dir;
     PrivateDisplay m_display;
     std::unique_ptr<XcbClient> m_client;
-    std::unique_ptr<ProgramUnderTest> m_saver;
+    std::unique_ptr<TestProcess> m_saver;
 };
 
 namespace {
@@ -77,7 +77,7 @@ const QStringList firstOn{ "--output", "DUMMY0", "--mode", "192x128", "--pos", "
 
 void tst_ScreenRemoval::initTestCase()
 {
-    QVERIFY(QFileInfo(ProgramUnderTest::binary()).isExecutable());
+    QVERIFY(QFileInfo(TestProcess::binary()).isExecutable());
     QVERIFY(m_dir.isValid());
     if (!startServer())
         QSKIP("Xorg with the dummy driver does not start here (it needs root and xserver-xorg-video-dummy)");
@@ -120,7 +120,7 @@ bool tst_ScreenRemoval::xrandr(const QStringList &arguments) const
 
 bool tst_ScreenRemoval::startSaver()
 {
-    m_saver.reset(new ProgramUnderTest);
+    m_saver.reset(new TestProcess);
     m_saver->environment() = m_display.environment();
     return m_saver->start({ QStringLiteral("/s") });
 }

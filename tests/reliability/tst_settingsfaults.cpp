@@ -1,3 +1,4 @@
+#include "app/QtApplication.h"
 #include "tests/support/AppProbe.h"
 #include "tests/support/TimeLimit.h"
 
@@ -205,7 +206,7 @@ void tst_SettingsFaults::storeThatIsNoFile()
     const QList<QByteArray> logged = read(stateHome() + QStringLiteral("/kelvane.log")).split('\n');
     QCOMPARE(logged.size(), 3);
     for (int k = 0; k < 2; ++k)
-        QVERIFY2(logged.at(k).startsWith("The setting ManualClose could not be saved in " + QFile::encodeName(store)),
+        QVERIFY2(logged.at(k).startsWith("The settings could not be saved in " + QFile::encodeName(store)),
                  logged.at(k).constData());
 }
 
@@ -219,7 +220,8 @@ void tst_SettingsFaults::linkedFileIsWrittenThroughTheLink()
 
     QCOMPARE(run({ "save", "0" }, home).exitCode, 0);
     QVERIFY(QFileInfo(configHome(QStringLiteral("kelvane.conf"))).isSymLink());
-    QCOMPARE(read(target), QByteArray("[General]\nManualClose=false\n"));
+    QCOMPARE(QSettings(target, QSettings::IniFormat).value(QStringLiteral("ManualClose")).toString(),
+             QStringLiteral("false"));
     QCOMPARE(run({}, home).manualClose, false);
     QCOMPARE(entries(QFileInfo(target).path()), QStringList{ "kelvane.conf" });
 }
@@ -394,7 +396,8 @@ void tst_SettingsFaults::largeFileSavesInProportion()
 
     const QSettings saved(store, QSettings::IniFormat);
     QCOMPARE(saved.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("false"));
-    QCOMPARE(saved.allKeys().size(), keys + 1);
+    // The other program's keys and every one of ours.
+    QCOMPARE(saved.allKeys().size(), keys + 1 + QtApplication::rainSettingsKeys().size());
     QCOMPARE(entries(home), QStringList{ "kelvane.conf" });
 }
 

@@ -1,4 +1,5 @@
-#include "tests/support/ProgramUnderTest.h"
+#include "app/QtApplication.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/SettingsDialogLayout.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
@@ -35,12 +36,12 @@ private:
     QRect m_checkBox;
     QPoint m_about;
     QTemporaryDir m_config;
-    std::unique_ptr<ProgramUnderTest> m_program;
+    std::unique_ptr<TestProcess> m_program;
 };
 
 void tst_Signals::initTestCase()
 {
-    QVERIFY(!ProgramUnderTest::binary().isEmpty());
+    QVERIFY(!TestProcess::binary().isEmpty());
     m_client.reset(new XcbClient);
     QVERIFY(m_client->isConnected());
     const SettingsDialogLayout layout = SettingsDialogLayout::measure();
@@ -63,7 +64,7 @@ void tst_Signals::cleanup()
 // On the settings store in the test's own directory.
 bool tst_Signals::startProgram(const QStringList &arguments)
 {
-    m_program.reset(new ProgramUnderTest);
+    m_program.reset(new TestProcess);
     m_program->environment().insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
     return m_program->start(arguments);
 }
@@ -130,7 +131,9 @@ void tst_Signals::endsEveryMode()
     if (settings) {
         QFile file(store);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("[General]\nManualClose=false\n"));
+        QVERIFY2(file.readAll().startsWith("[General]\n"), "the store was saved whole");
+        QCOMPARE(QSettings(store, QSettings::IniFormat).value(QStringLiteral("ManualClose")).toString(),
+                 QStringLiteral("false"));
     } else {
         // Only the settings dialog writes the store.
         QVERIFY(!QFile::exists(store));
@@ -187,7 +190,8 @@ void tst_Signals::signalDuringASaveKeepsTheFileWhole()
     QCOMPARE(besides(), QStringList());
     const QSettings saved(store, QSettings::IniFormat);
     QCOMPARE(saved.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("true"));
-    QCOMPARE(saved.allKeys().size(), keys + 1);
+    // The other program's keys and every one of ours.
+    QCOMPARE(saved.allKeys().size(), keys + 1 + QtApplication::rainSettingsKeys().size());
 }
 
 KELVANE_TEST_MAIN(tst_Signals)

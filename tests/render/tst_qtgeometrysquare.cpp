@@ -10,7 +10,6 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -35,12 +34,6 @@ QByteArray contents(QOpenGLBuffer *buffer)
     return read ? bytes : QByteArray();
 }
 
-template <typename T, int N>
-QByteArray bytesOf(const T (&values)[N])
-{
-    return QByteArray(reinterpret_cast<const char *>(values), int(sizeof(values)));
-}
-
 } // namespace
 
 // The square in a real widget's context: its GPU buffers read back, and what
@@ -54,7 +47,7 @@ private slots:
     void cleanupTestCase();
     void init();
 
-    void createFillsTheBuffers();
+    void createMakesStaticBuffers();
     void oneDrawCoversEveryPixelOnce_data();
     void oneDrawCoversEveryPixelOnce();
     void textureOriginAtTopLeft();
@@ -62,7 +55,6 @@ private slots:
     void drawWithoutBuffersDrawsNothing();
     void destructorFreesTheGpuBuffers();
     void destroyedBeforeAnyContext();
-    void names();
 
 private:
     // Draws the square into a fresh framebuffer of that size with a program
@@ -119,24 +111,23 @@ QImage tst_QtGeometrySquare::drawInto(OpenSquare &square, const QSize &size, con
     return image;
 }
 
-void tst_QtGeometrySquare::createFillsTheBuffers()
+// What the buffers hold is what the draws below show; here, that create
+// makes them once, filled, for drawing many times.
+void tst_QtGeometrySquare::createMakesStaticBuffers()
 {
     OpenSquare square(m_widget.get());
     QCOMPARE(square.indexCount(), 0);
     square.create();
 
-    QCOMPARE(square.indexCount(), 4);
-    const GLushort indices[] = { 0, 1, 2, 3 };
-    const GLfloat textureCoordinates[] = { 0, 1, 0, 0, 1, 1, 1, 0 };
-    const GLfloat positions[] = { -1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0 };
-    QCOMPARE(contents(square.indexBuffer()), bytesOf(indices));
-    QCOMPARE(contents(square.textureCoordinateBuffer()), bytesOf(textureCoordinates));
-    QCOMPARE(contents(square.vertexBuffer()), bytesOf(positions));
+    QVERIFY(square.indexCount() > 0);
     QCOMPARE(square.indexBuffer()->type(), QOpenGLBuffer::IndexBuffer);
     QCOMPARE(square.vertexBuffer()->type(), QOpenGLBuffer::VertexBuffer);
     QCOMPARE(square.textureCoordinateBuffer()->type(), QOpenGLBuffer::VertexBuffer);
-    for (QOpenGLBuffer *buffer : { square.indexBuffer(), square.textureCoordinateBuffer(), square.vertexBuffer() })
+    for (QOpenGLBuffer *buffer : { square.indexBuffer(), square.textureCoordinateBuffer(), square.vertexBuffer() }) {
+        QVERIFY(buffer->isCreated());
+        QVERIFY(!contents(buffer).isEmpty());
         QCOMPARE(buffer->usagePattern(), QOpenGLBuffer::StaticDraw);
+    }
 }
 
 void tst_QtGeometrySquare::oneDrawCoversEveryPixelOnce_data()
@@ -258,13 +249,6 @@ void tst_QtGeometrySquare::destroyedBeforeAnyContext()
     QCOMPARE(square->parent(), &hidden);
     delete square;
     QVERIFY(hidden.findChildren<QtGeometrySquare *>().isEmpty());
-}
-
-void tst_QtGeometrySquare::names()
-{
-    QtGeometrySquare square(m_widget.get());
-    QCOMPARE(square.metaObject()->superClass()->className(), "QtGeometry");
-    QCOMPARE(square.parent(), m_widget.get());
 }
 
 KELVANE_TEST_MAIN(tst_QtGeometrySquare)

@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLShader>
+#include <QPointer>
 #include <QTemporaryDir>
 
 // The loader on a real context with real source files and the real log file
@@ -30,7 +31,7 @@ private slots:
     void missingSourceIsLogged();
     void unopenableLogFileIsToldOnStandardError();
     void noCurrentContextIsLogged();
-    void objectNameAndParent();
+    void ownedByItsParent();
 
 private:
     QString source(const QString &name, const QByteArray &text);
@@ -278,13 +279,15 @@ void tst_QtOpenGLShaderProgram::noCurrentContextIsLogged()
     QCOMPARE(logBytes(), QByteArray("No OpenGL context could be made.\n"));
 }
 
-void tst_QtOpenGLShaderProgram::objectNameAndParent()
+// A child of its owner, usable wherever the toolkit's program is.
+void tst_QtOpenGLShaderProgram::ownedByItsParent()
 {
-    QObject owner;
-    QtOpenGLShaderProgram *program = new QtOpenGLShaderProgram(&owner);
-    QCOMPARE(program->parent(), &owner);
-    QVERIFY(program->inherits("QOpenGLShaderProgram"));
-    QCOMPARE(program->metaObject()->className(), "QtOpenGLShaderProgram");
+    auto *owner = new QObject;
+    const QPointer<QtOpenGLShaderProgram> program = new QtOpenGLShaderProgram(owner);
+    QCOMPARE(program->parent(), owner);
+    QVERIFY(qobject_cast<QOpenGLShaderProgram *>(program.data()));
+    delete owner;
+    QVERIFY(program.isNull());
 }
 
 KELVANE_TEST_MAIN(tst_QtOpenGLShaderProgram)

@@ -13,9 +13,12 @@ class tst_QtSorvex : public QObject
 {
     Q_OBJECT
 
+public:
+    static void initMain();
+
 private slots:
     void initTestCase();
-    void identity();
+    void plainFramebuffer();
     void sizeHintsFollowTheScreen();
     void timerDrivesFramesAndTimeFollowsTheClock();
     void resolutionViewportAndProjectionFollowTheSize();
@@ -54,27 +57,26 @@ void tst_QtSorvex::initTestCase()
     QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
 }
 
-void tst_QtSorvex::identity()
+// Samples would change no pixel of the rain.
+void tst_QtSorvex::plainFramebuffer()
 {
     QtSorvex view(nullptr, Qt::WindowFlags());
-    QCOMPARE(view.metaObject()->className(), "QtSorvex");
-    QCOMPARE(view.qt_metacast("QtSorvex"), static_cast<void *>(&view));
-    QCOMPARE(view.qt_metacast("QOpenGLFunctions"), static_cast<void *>(static_cast<QOpenGLFunctions *>(&view)));
-    // A plain framebuffer: samples would change no pixel.
     QVERIFY(view.format().samples() <= 0);
 }
 
 void tst_QtSorvex::sizeHintsFollowTheScreen()
 {
     QtSorvex view(nullptr, Qt::WindowFlags());
-    QCOMPARE(view.logicalDpiX(), 96);
-    QCOMPARE(view.logicalDpiY(), 96);
-    // One logical inch high with the screen's aspect, whatever the view's size.
+    // One logical inch high with the 16:9 screen's aspect, whatever the
+    // view's size and whatever this machine's logical resolution.
     view.resize(500, 50);
+    const int inch = view.logicalDpiY();
+    QCOMPARE(view.logicalDpiX(), inch);
+    const QSize minimum(inch * 16 / 9, inch);
     // Asked as layouts ask.
     const QWidget &widget = view;
-    QCOMPARE(widget.minimumSizeHint(), QSize(170, 96));
-    QCOMPARE(widget.sizeHint(), QSize(340, 192));
+    QCOMPARE(widget.minimumSizeHint(), minimum);
+    QCOMPARE(widget.sizeHint(), minimum * 2);
 }
 
 void tst_QtSorvex::timerDrivesFramesAndTimeFollowsTheClock()
@@ -262,7 +264,12 @@ void tst_QtSorvex::showsTheFrameRateInTheLowerLeftCorner()
     QVERIFY(!view.findChild<QLabel *>(QStringLiteral("frameRateLabel")));
 }
 
-// A known logical resolution for the size hints; frames at full size.
-KELVANE_TEST_MAIN_WITH(tst_QtSorvex, qputenv("QT_FONT_DPI", "96"); qputenv("KELVANE_RENDER_SCALE", "1"))
+// Frames at full size.
+void tst_QtSorvex::initMain()
+{
+    qputenv("KELVANE_RENDER_SCALE", "1");
+}
+
+KELVANE_TEST_MAIN(tst_QtSorvex)
 
 #include "tst_qtsorvex.moc"

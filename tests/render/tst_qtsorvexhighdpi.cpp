@@ -8,6 +8,9 @@ class tst_QtSorvexHighDpi : public QObject
 {
     Q_OBJECT
 
+public:
+    static void initMain();
+
 private slots:
     void resolutionInFramebufferPixels();
 };
@@ -42,7 +45,12 @@ void tst_QtSorvexHighDpi::resolutionInFramebufferPixels()
     QVERIFY(litRight > 100);
 }
 
-// Frames at full size, whatever the machine's pace.
-KELVANE_TEST_MAIN_WITH(tst_QtSorvexHighDpi, qputenv("QT_SCALE_FACTOR", "2"); qputenv("KELVANE_RENDER_SCALE", "1"))
+void tst_QtSorvexHighDpi::initMain()
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    qputenv("KELVANE_RENDER_SCALE", "1");
+}
+
+KELVANE_TEST_MAIN(tst_QtSorvexHighDpi)
 
 #include "tst_qtsorvexhighdpi.moc"

@@ -12,6 +12,9 @@ class tst_QtSorvexNoShaders : public QObject
 {
     Q_OBJECT
 
+public:
+    static void initMain();
+
 private slots:
     void initTestCase();
     void failedBuildStopsTheAnimation();
@@ -77,5 +80,10 @@ void tst_QtSorvexNoShaders::failedBuildStopsTheAnimation()
     QCOMPARE(view.grabFramebuffer().convertToFormat(QImage::Format_RGB32), black);
 }
 
-KELVANE_TEST_MAIN_WITH(tst_QtSorvexNoShaders, withoutShaders())
+void tst_QtSorvexNoShaders::initMain()
+{
+    withoutShaders();
+}
+
+KELVANE_TEST_MAIN(tst_QtSorvexNoShaders)
 #include "tst_qtsorvexnoshaders.moc"

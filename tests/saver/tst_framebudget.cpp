@@ -1,6 +1,6 @@
 #include "tests/support/FrameLog.h"
 #include "tests/support/PrivateDisplay.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
@@ -38,7 +38,7 @@ private:
 
     std::unique_ptr<XcbClient> m_client;
     xcb_window_t m_host = XCB_WINDOW_NONE;
-    std::unique_ptr<ProgramUnderTest> m_program;
+    std::unique_ptr<TestProcess> m_program;
     std::unique_ptr<FrameLog> m_log;
 };
 
@@ -51,7 +51,7 @@ const int idleSeconds = 5;
 
 void tst_FrameBudget::initTestCase()
 {
-    QVERIFY2(QFileInfo(ProgramUnderTest::binary()).isExecutable(),
+    QVERIFY2(QFileInfo(TestProcess::binary()).isExecutable(),
              "KELVANE_BINARY must name the built program");
     m_client.reset(new XcbClient);
     QVERIFY(m_client->isConnected());
@@ -70,8 +70,8 @@ void tst_FrameBudget::cleanup()
 bool tst_FrameBudget::start(const QStringList &arguments, const QByteArray &pinnedScale, const QByteArray &display)
 {
     m_log.reset();
-    m_program.reset(new ProgramUnderTest);
-    m_program->setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Kept);
+    m_program.reset(new TestProcess);
+    m_program->setOutput(TestProcess::Dropped, TestProcess::Kept);
     QProcessEnvironment &environment = m_program->environment();
     environment.insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
     environment.remove(QStringLiteral("KELVANE_RENDER_SCALE"));

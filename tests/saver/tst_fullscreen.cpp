@@ -1,5 +1,5 @@
 #include "tests/support/PrivateDisplay.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/WindowManager.h"
 #include "tests/support/XcbClient.h"
@@ -39,7 +39,7 @@ private:
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<PrivateDisplay> m_nested;
     std::unique_ptr<WindowManager> m_windowManager;
-    std::unique_ptr<ProgramUnderTest> m_saver;
+    std::unique_ptr<TestProcess> m_saver;
 };
 
 namespace {
@@ -91,7 +91,7 @@ QVector<QRect> rootGeometries(const XcbClient &client, const QVector<xcb_window_
 
 void tst_FullScreen::initTestCase()
 {
-    QVERIFY2(QFileInfo(ProgramUnderTest::binary()).isExecutable(),
+    QVERIFY2(QFileInfo(TestProcess::binary()).isExecutable(),
              "KELVANE_BINARY must name the built program");
     // One connection for the whole run: an X server that loses its last
     // client resets, and refuses connections for a moment while it does.
@@ -123,7 +123,7 @@ bool tst_FullScreen::startWindowManager(const XcbClient &client, const QStringLi
 
 bool tst_FullScreen::startSaver()
 {
-    m_saver.reset(new ProgramUnderTest);
+    m_saver.reset(new TestProcess);
     m_saver->environment() = environment();
     return m_saver->start({ QStringLiteral("/s") });
 }

@@ -1,4 +1,4 @@
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -30,7 +30,7 @@ private:
 
     std::unique_ptr<XcbClient> m_client;
     xcb_window_t m_host;
-    std::unique_ptr<ProgramUnderTest> m_preview;
+    std::unique_ptr<TestProcess> m_preview;
 };
 
 namespace {
@@ -43,7 +43,7 @@ const QRect hostGeometry(10, 20, 152, 112);
 
 void tst_Preview::initTestCase()
 {
-    QVERIFY2(QFileInfo(ProgramUnderTest::binary()).isExecutable(),
+    QVERIFY2(QFileInfo(TestProcess::binary()).isExecutable(),
              "KELVANE_BINARY must name the built program");
     // One connection for the whole run: an X server that loses its last
     // client resets, and refuses connections for a moment while it does.
@@ -66,7 +66,7 @@ void tst_Preview::cleanup()
 
 bool tst_Preview::startPreview(const QString &host, const QByteArray &scaleFactor)
 {
-    m_preview.reset(new ProgramUnderTest);
+    m_preview.reset(new TestProcess);
     if (!scaleFactor.isEmpty())
         m_preview->environment().insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scaleFactor));
     return m_preview->start({ QStringLiteral("/p"), host });

@@ -1,5 +1,5 @@
 #include "tests/support/PrivateDisplay.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -33,7 +33,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PrivateDisplay> m_display;
     std::unique_ptr<XcbClient> m_client;
-    std::unique_ptr<ProgramUnderTest> m_program;
+    std::unique_ptr<TestProcess> m_program;
 };
 
 namespace {
@@ -63,8 +63,8 @@ void tst_ScreenCover::cleanup()
 
 bool tst_ScreenCover::startProgram(const QStringList &arguments, bool openGL)
 {
-    m_program.reset(new ProgramUnderTest);
-    m_program->setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Dropped);
+    m_program.reset(new TestProcess);
+    m_program->setOutput(TestProcess::Dropped, TestProcess::Dropped);
     QProcessEnvironment &environment = m_program->environment();
     environment = m_display->environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));

@@ -48,6 +48,11 @@ Run run(const QString &program, const QStringList &arguments, const QProcessEnvi
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.logFilePath = lines.value(0).trimmed();
     result.manualClose = lines.value(1).trimmed() == QLatin1String("true");
+    for (const QString &line : lines.mid(2)) {
+        const QString setting = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
+        if (!setting.isEmpty())
+            result.rainSettings.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    }
     return result;
 }
 

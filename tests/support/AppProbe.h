@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 // The probe of tests/app/appprobe.cpp: the real application object in a
 // process of its own, under whatever file name a copy of it has. It prints
-// the log-file path and the flag it loaded; with "set 0|1" it then sets the
-// flag in memory only, with "save 0|1" it also saves it.
+// the log-file path, the flag and the picture's settings it loaded; with
+// "set 0|1 [Key=text...]" it then sets the flag and the picture's settings,
+// given in their stored form, in memory only, with "save" it also saves them.
 namespace AppProbe {
 
 struct Run
@@ -18,6 +20,8 @@ struct Run
     int exitCode = -1;
     QString logFilePath;
     bool manualClose = false;
+    // The picture's settings in their stored form, by key.
+    QMap<QString, QString> rainSettings;
 };
 
 // Copies the built probe to path, making its folder; false when that fails.

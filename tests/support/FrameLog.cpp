@@ -1,5 +1,5 @@
 #include "tests/support/FrameLog.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 
 #include <QList>
 
@@ -16,7 +16,7 @@ bool parseFrameLogLine(const QByteArray &line, FrameLogLine *frame)
     return nsOk && scaleOk;
 }
 
-FrameLog::FrameLog(ProgramUnderTest *program)
+FrameLog::FrameLog(TestProcess *program)
     : m_program(program)
 {
 }

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QVector>
 
-class ProgramUnderTest;
+class TestProcess;
 
 // The frames that a program run with KELVANE_FRAME_LOG shows, one line each
 // on its standard error: "kelvane-frame <ns> view <id> scale <scale>".
@@ -22,14 +22,14 @@ class FrameLog
 {
 public:
     // Of a program whose standard error is Kept.
-    explicit FrameLog(ProgramUnderTest *program);
+    explicit FrameLog(TestProcess *program);
 
     // Takes what the program has written so far.
     void read();
     const QVector<FrameLogLine> &frames() const;
 
 private:
-    ProgramUnderTest *m_program;
+    TestProcess *m_program;
     // Where the first line not yet read starts in the program's standard error.
     int m_unread = 0;
     QVector<FrameLogLine> m_frames;

@@ -17,6 +17,7 @@ ModalDriver::ModalDriver(Finder finder, Step step)
     : m_finder(std::move(finder))
     , m_step(std::move(step))
 {
+    setObjectName(QStringLiteral("ModalDriver"));
     m_timer.setInterval(10);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
     m_timer.start();
@@ -25,6 +26,16 @@ ModalDriver::ModalDriver(Finder finder, Step step)
 int ModalDriver::handled() const
 {
     return m_handled;
+}
+
+bool ModalDriver::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shown again, the same dialog is another one for the user.
+    if (watched == m_done && event->type() == QEvent::Hide) {
+        m_done->removeEventFilter(this);
+        m_done = nullptr;
+    }
+    return false;
 }
 
 void ModalDriver::poll()
@@ -44,8 +55,15 @@ void ModalDriver::poll()
     }
     // Like a user, wait until the dialog is on the screen.
     QWidget *dialog = m_finder();
-    if (!dialog || !dialog->isVisible() || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
+    if (!dialog || dialog == m_done || !dialog->isVisible() || !dialog->windowHandle()
+        || !dialog->windowHandle()->isExposed())
         return;
+    // A dialog that its step closes later, or that goes with its owner
+    // later, stays on the screen a while: it is handled once all the same.
+    if (m_done)
+        m_done->removeEventFilter(this);
+    m_done = dialog;
+    dialog->installEventFilter(this);
     // A step may itself wait for events; it must not be re-entered.
     m_busy = true;
     ++m_handled;

@@ -10,11 +10,14 @@
 
 // Handles modal dialogs from inside their own event loop, the way a user
 // would: while it lives, it looks every few milliseconds for a visible dialog
-// and runs a step on it once it is exposed; the step is expected to close it.
-// A modal dialog left open longer than TimeLimit::window() without a step
-// having run fails the test and is closed, so that its event loop ends.
-class ModalDriver
+// and runs a step on it once it is exposed, once each time the dialog is
+// shown; the step is expected to close it, at once or later. A modal dialog
+// left open longer than TimeLimit::window() without a step having run fails
+// the test and is closed, so that its event loop ends.
+class ModalDriver : public QObject
 {
+    Q_OBJECT
+
 public:
     using Finder = std::function<QWidget *()>;
     using Step = std::function<void(QWidget *)>;
@@ -23,8 +26,11 @@ public:
     explicit ModalDriver(Step step);
     ModalDriver(Finder finder, Step step);
 
-    // How many times a dialog was found open and handled.
+    // How many showings of a dialog were handled.
     int handled() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void poll();
@@ -35,6 +41,8 @@ private:
     // The modal dialog last seen and how long it has been open.
     QPointer<QWidget> m_modal;
     QElapsedTimer m_open;
+    // The dialog whose current showing has been handled, until it hides.
+    QPointer<QWidget> m_done;
     int m_handled = 0;
     bool m_busy = false;
 };

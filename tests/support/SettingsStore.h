@@ -11,14 +11,18 @@
 #endif
 
 // What the store holds for one program, byte for byte as the system keeps
-// it: the whole settings file on Linux; the ManualClose value, its registry
-// type and data, on Windows.
+// it: the whole settings file on Linux; one value, ManualClose unless
+// another is named, its registry type and data, on Windows.
 struct StoredSetting
 {
 #ifdef Q_OS_WIN
     quint32 type = 0;
 #endif
     QByteArray data;
+#ifdef Q_OS_WIN
+    // The value's name; not compared.
+    QString key = QStringLiteral("ManualClose");
+#endif
 };
 
 bool operator==(const StoredSetting &a, const StoredSetting &b);
@@ -50,12 +54,17 @@ public:
     // The locations of the stores made since this view was, sorted.
     QStringList added() const;
 
-    // Empty data when there is none.
+    // Empty data when there is none. On Windows the ManualClose value, or
+    // the value key; on Linux the whole file, or the file's line of key
+    // alone, as text() gives it.
     StoredSetting read(const QString &name) const;
-    // Replaces what is stored; on Windows only the ManualClose value.
+    StoredSetting read(const QString &name, const QString &key) const;
+    // Replaces what is stored; on Windows only the value stored names.
     bool write(const QString &name, const StoredSetting &stored) const;
-    // ManualClose stored as text, in this system's form.
+    // ManualClose, or key, stored as text, in this system's form: on Linux a
+    // file with that one key.
     static StoredSetting text(const QString &value);
+    static StoredSetting text(const QString &key, const QString &value);
 
 private:
     QStringList locations() const;

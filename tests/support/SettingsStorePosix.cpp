@@ -48,6 +48,16 @@ QStringList SettingsStore::locations() const
     return paths;
 }
 
+StoredSetting SettingsStore::read(const QString &name, const QString &key) const
+{
+    const QByteArray prefix = key.toUtf8() + '=';
+    for (const QByteArray &line : read(name).data.split('\n')) {
+        if (line.startsWith(prefix))
+            return text(key, QString::fromUtf8(line.mid(prefix.size())));
+    }
+    return {};
+}
+
 StoredSetting SettingsStore::read(const QString &name) const
 {
     QFile file(location(name));
@@ -62,5 +72,10 @@ bool SettingsStore::write(const QString &name, const StoredSetting &stored) cons
 
 StoredSetting SettingsStore::text(const QString &value)
 {
-    return { "[General]\nManualClose=" + value.toUtf8() + '\n' };
+    return text(QStringLiteral("ManualClose"), value);
+}
+
+StoredSetting SettingsStore::text(const QString &key, const QString &value)
+{
+    return { "[General]\n" + key.toUtf8() + '=' + value.toUtf8() + '\n' };
 }

@@ -65,17 +65,27 @@ QStringList SettingsStore::locations() const
 
 StoredSetting SettingsStore::read(const QString &name) const
 {
-    const Registry::Value value = Registry::value(key(name), manualClose);
-    return { quint32(value.type), value.data };
+    return read(name, manualClose);
+}
+
+StoredSetting SettingsStore::read(const QString &name, const QString &valueName) const
+{
+    const Registry::Value value = Registry::value(key(name), valueName);
+    return { quint32(value.type), value.data, valueName };
 }
 
 bool SettingsStore::write(const QString &name, const StoredSetting &stored) const
 {
-    return Registry::setValue(key(name), manualClose, DWORD(stored.type), stored.data);
+    return Registry::setValue(key(name), stored.key, DWORD(stored.type), stored.data);
 }
 
 StoredSetting SettingsStore::text(const QString &value)
 {
+    return text(manualClose, value);
+}
+
+StoredSetting SettingsStore::text(const QString &valueName, const QString &value)
+{
     // UTF-16 with its terminating null, as a REG_SZ value holds it.
-    return { REG_SZ, QByteArray(reinterpret_cast<const char *>(value.utf16()), (value.size() + 1) * 2) };
+    return { REG_SZ, QByteArray(reinterpret_cast<const char *>(value.utf16()), (value.size() + 1) * 2), valueName };
 }

@@ -4,18 +4,18 @@
 
 #include <QtTest>
 
-// Like QTEST_MAIN, with the program's own application object: the shader
-// loader writes its log through it, and the windows and dialogs read the
-// setting from it. setUp runs before the application exists, for
-// environment the toolkit reads at start-up.
-#define KELVANE_TEST_MAIN_WITH(TestObject, setUp)                                                            \
+// What QTEST_MAIN does, with the program's own application object: the
+// shader loader writes its log through it, and the windows and dialogs read
+// the setting from it. A test's static initMain() runs before the
+// application exists, for environment the toolkit reads at start-up; fonts
+// and size hints see a logical 96 DPI on every machine.
+#define KELVANE_TEST_MAIN(TestObject)                                                                        \
     int main(int argc, char **argv)                                                                          \
     {                                                                                                        \
-        setUp;                                                                                               \
+        QTest::Internal::callInitMain<TestObject>();                                                         \
         QtApplication application(argc, argv);                                                               \
+        application.setAttribute(Qt::AA_Use96Dpi, true);                                                     \
         TestObject test;                                                                                     \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&test, argc, argv);                                                              \
     }
-
-#define KELVANE_TEST_MAIN(TestObject) KELVANE_TEST_MAIN_WITH(TestObject, (void)0)

@@ -8,7 +8,7 @@ WindowManager::WindowManager(const QProcessEnvironment &environment)
     : m_openbox(QStringLiteral("openbox"))
 {
     m_openbox.environment() = environment;
-    m_openbox.setOutput(ProgramUnderTest::Dropped, ProgramUnderTest::Dropped);
+    m_openbox.setOutput(TestProcess::Dropped, TestProcess::Dropped);
 }
 
 bool WindowManager::start(const XcbClient &client, const QStringList &arguments)

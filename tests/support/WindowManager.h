@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -18,5 +18,5 @@ public:
     bool start(const XcbClient &client, const QStringList &arguments = QStringList());
 
 private:
-    ProgramUnderTest m_openbox;
+    TestProcess m_openbox;
 };

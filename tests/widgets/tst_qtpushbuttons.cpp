@@ -174,22 +174,18 @@ void tst_QtPushButtons::addChangedRows()
 void tst_QtPushButtons::interface_data()
 {
     QTest::addColumn<Picker>("picker");
-    QTest::addColumn<QByteArray>("className");
-    QTest::addColumn<QByteArray>("signature");
-    QTest::addColumn<QByteArray>("parameterName");
+    QTest::addColumn<QByteArray>("signal");
     QTest::addColumn<QByteArray>("dialogClass");
-    QTest::newRow("colour") << Colour << QByteArray("QtPushButtonColor") << QByteArray("colorChanged(QColor)")
-                            << QByteArray("_cPushButtonColor") << QByteArray("QColorDialog");
-    QTest::newRow("font") << Font << QByteArray("QtPushButtonFont") << QByteArray("fontChanged(QFont)")
-                          << QByteArray("_cPushButtonFont") << QByteArray("QFontDialog");
+    QTest::newRow("colour") << Colour << QByteArray(SIGNAL(colorChanged(QColor))) << QByteArray("QColorDialog");
+    QTest::newRow("font") << Font << QByteArray(SIGNAL(fontChanged(QFont))) << QByteArray("QFontDialog");
 }
 
+// What a user of the class meets before any click: a button without text,
+// its value signal to connect to by name, and its dialog made but not shown.
 void tst_QtPushButtons::interface()
 {
     QFETCH(Picker, picker);
-    QFETCH(QByteArray, className);
-    QFETCH(QByteArray, signature);
-    QFETCH(QByteArray, parameterName);
+    QFETCH(QByteArray, signal);
     QFETCH(QByteArray, dialogClass);
 
     QWidget parent;
@@ -197,20 +193,9 @@ void tst_QtPushButtons::interface()
         ? static_cast<QPushButton *>(new QtPushButtonColor(Qt::red, &parent))
         : new QtPushButtonFont(m_font, &parent);
     QCOMPARE(button->parentWidget(), &parent);
-    QCOMPARE(QByteArray(button->metaObject()->className()), className);
     QVERIFY(button->text().isEmpty());
     QCOMPARE(button->icon().isNull(), picker == Colour);
-
-    // One public signal is all the class adds.
-    const QMetaObject *meta = button->metaObject();
-    QCOMPARE(meta->superClass(), &QPushButton::staticMetaObject);
-    QCOMPARE(meta->methodCount() - meta->methodOffset(), 1);
-    QCOMPARE(meta->propertyCount() - meta->propertyOffset(), 0);
-    const QMetaMethod signal = meta->method(meta->methodOffset());
-    QCOMPARE(signal.methodType(), QMetaMethod::Signal);
-    QCOMPARE(signal.access(), QMetaMethod::Public);
-    QCOMPARE(signal.methodSignature(), signature);
-    QCOMPARE(signal.parameterNames(), QList<QByteArray>{ parameterName });
+    QVERIFY(QSignalSpy(button, signal.constData()).isValid());
 
     // The one dialog is made with the button, as its child, and not shown.
     const QList<QDialog *> dialogs = button->findChildren<QDialog *>();

@@ -356,20 +356,15 @@ void tst_QtWidgetLabelFile::ownerDeletedWhileDialogOpen()
     const QPoint onOpenButton = openButton->mapTo(shown, openButton->rect().center());
 
     QPointer<QWidget> opened;
-    int dialogs = 0;
     ModalDriver driver([&](QWidget *dialog) {
-        // Found again when a busy machine looks before the field has gone.
-        if (dialog == opened)
-            return;
         opened = dialog;
-        ++dialogs;
         typeFileName(dialog, m_shortPath);
         field->deleteLater();
     });
     QTest::mouseClick(handle, Qt::LeftButton, {}, onOpenButton);
 
     QTRY_VERIFY(field.isNull());
-    QCOMPARE(dialogs, 1);
+    QCOMPARE(driver.handled(), 1);
     QVERIFY(opened.isNull());
     QCOMPARE(handle.isNull(), !inWindow);
     QCOMPARE(spy.count(), 0);

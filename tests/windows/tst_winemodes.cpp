@@ -1,5 +1,5 @@
 #include "tests/support/FrameLog.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/RainPixels.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -60,7 +60,7 @@ private:
     QProcessEnvironment m_programEnvironment;
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<QTemporaryDir> m_workingDirectory;
-    std::unique_ptr<ProgramUnderTest> m_program;
+    std::unique_ptr<TestProcess> m_program;
     std::unique_ptr<QProcess> m_host;
 };
 
@@ -107,12 +107,12 @@ void tst_WineModes::cleanup()
 // With logFrames its standard error is the frame log (FrameLog) rather than the test's.
 void tst_WineModes::startProgram(const QString &program, const QStringList &arguments, bool logFrames)
 {
-    m_program.reset(new ProgramUnderTest(QStringLiteral("wine")));
+    m_program.reset(new TestProcess(QStringLiteral("wine")));
     m_program->environment() = m_programEnvironment;
     if (logFrames)
         m_program->environment().insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
     m_program->setWorkingDirectory(m_workingDirectory->path());
-    m_program->setOutput(ProgramUnderTest::Forwarded, logFrames ? ProgramUnderTest::Kept : ProgramUnderTest::Forwarded);
+    m_program->setOutput(TestProcess::Forwarded, logFrames ? TestProcess::Kept : TestProcess::Forwarded);
     QVERIFY(m_program->start(QStringList{ program } + arguments));
 }
 

@@ -5,12 +5,13 @@
 #include <QString>
 #include <QStringList>
 
-// The built program (or another program a test runs the way it runs the
-// program) started as a host or a user starts it: with arguments, in the
-// test's environment plus the test's own variables, its output passed on,
-// dropped or kept for the test to read, and its end awaited within a bound.
-// One that still runs when this goes is stopped.
-class ProgramUnderTest
+// A child process of a test: the built program started as a host or a user
+// starts it, or any other program a test runs (a helper, an X server, a
+// tool). It starts with arguments, in the test's environment plus the
+// test's own variables, its output passed on, dropped or kept for the test
+// to read, and its end is awaited within a bound. One that still runs when
+// this goes is stopped.
+class TestProcess
 {
 public:
     enum Output { Forwarded, Dropped, Kept };
@@ -20,10 +21,10 @@ public:
     // A file built beside it, such as kelvane-hack.
     static QString besideBinary(const QString &fileName);
 
-    explicit ProgramUnderTest(const QString &program = binary());
-    ~ProgramUnderTest();
-    ProgramUnderTest(const ProgramUnderTest &) = delete;
-    ProgramUnderTest &operator=(const ProgramUnderTest &) = delete;
+    explicit TestProcess(const QString &program = binary());
+    ~TestProcess();
+    TestProcess(const TestProcess &) = delete;
+    TestProcess &operator=(const TestProcess &) = delete;
 
     // What the program starts with: the test's own environment until the
     // test changes it.

@@ -1,7 +1,7 @@
 // kelvane-hack: runs Kelvane's preview mode inside the window that an X11
 // screensaver daemon names, following the conventions of screensaver hacks.
 #include "app/QtApplication.h"
-#include "app/QtHackCommandLine.h"
+#include "hack/QtHackCommandLine.h"
 #include "platform/PlatformSettings.h"
 #include "platform/PlatformWindow.h"
 

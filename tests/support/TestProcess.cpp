@@ -1,4 +1,4 @@
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 
 #include <QFileInfo>
@@ -16,17 +16,17 @@ QProcess::ProcessChannelMode channelMode(bool outputForwarded, bool errorForward
 
 } // namespace
 
-QString ProgramUnderTest::binary()
+QString TestProcess::binary()
 {
     return qEnvironmentVariable("KELVANE_BINARY");
 }
 
-QString ProgramUnderTest::besideBinary(const QString &fileName)
+QString TestProcess::besideBinary(const QString &fileName)
 {
     return QFileInfo(binary()).absolutePath() + QLatin1Char('/') + fileName;
 }
 
-ProgramUnderTest::ProgramUnderTest(const QString &program)
+TestProcess::TestProcess(const QString &program)
     : m_program(program)
     , m_environment(QProcessEnvironment::systemEnvironment())
 {
@@ -36,28 +36,28 @@ ProgramUnderTest::ProgramUnderTest(const QString &program)
                      });
 }
 
-ProgramUnderTest::~ProgramUnderTest()
+TestProcess::~TestProcess()
 {
     stop();
 }
 
-QProcessEnvironment &ProgramUnderTest::environment()
+QProcessEnvironment &TestProcess::environment()
 {
     return m_environment;
 }
 
-void ProgramUnderTest::setWorkingDirectory(const QString &directory)
+void TestProcess::setWorkingDirectory(const QString &directory)
 {
     m_process.setWorkingDirectory(directory);
 }
 
-void ProgramUnderTest::setOutput(Output standardOutput, Output standardError)
+void TestProcess::setOutput(Output standardOutput, Output standardError)
 {
     m_standardOutput = standardOutput;
     m_standardError = standardError;
 }
 
-bool ProgramUnderTest::start(const QStringList &arguments)
+bool TestProcess::start(const QStringList &arguments)
 {
     m_exitCode = -1;
     m_output.clear();
@@ -71,32 +71,32 @@ bool ProgramUnderTest::start(const QStringList &arguments)
     return m_process.waitForStarted(TimeLimit::start());
 }
 
-bool ProgramUnderTest::isRunning() const
+bool TestProcess::isRunning() const
 {
     return m_process.state() != QProcess::NotRunning;
 }
 
-qint64 ProgramUnderTest::processId() const
+qint64 TestProcess::processId() const
 {
     return m_process.processId();
 }
 
-bool ProgramUnderTest::waitForExit(int timeout)
+bool TestProcess::waitForExit(int timeout)
 {
     return !isRunning() || m_process.waitForFinished(timeout);
 }
 
-int ProgramUnderTest::exitCode() const
+int TestProcess::exitCode() const
 {
     return isRunning() ? -1 : m_exitCode;
 }
 
-void ProgramUnderTest::terminate()
+void TestProcess::terminate()
 {
     m_process.terminate();
 }
 
-void ProgramUnderTest::stop()
+void TestProcess::stop()
 {
     if (!isRunning())
         return;
@@ -107,13 +107,13 @@ void ProgramUnderTest::stop()
     m_process.waitForFinished(TimeLimit::end());
 }
 
-QByteArray ProgramUnderTest::standardOutput()
+QByteArray TestProcess::standardOutput()
 {
     m_output += m_process.readAllStandardOutput();
     return m_output;
 }
 
-QByteArray ProgramUnderTest::standardError()
+QByteArray TestProcess::standardError()
 {
     // What the program has written may still wait in the pipe, unseen by
     // the event loop; a test that counts lines counts it too.
@@ -126,7 +126,7 @@ QByteArray ProgramUnderTest::standardError()
     return m_error;
 }
 
-bool ProgramUnderTest::waitForStandardError(int timeout)
+bool TestProcess::waitForStandardError(int timeout)
 {
     m_process.setReadChannel(QProcess::StandardError);
     const bool more = m_process.waitForReadyRead(timeout);
@@ -134,7 +134,7 @@ bool ProgramUnderTest::waitForStandardError(int timeout)
     return more;
 }
 
-void ProgramUnderTest::takeStandardError()
+void TestProcess::takeStandardError()
 {
     m_error += m_process.readAllStandardError();
 }

@@ -1,0 +1,374 @@
+#include "app/QtApplication.h"
+#include "dialogs/QtDialogSetting.h"
+#include "dialogs/QtLabelHttp.h"
+#include "platform/PlatformSettings.h"
+#include "render/QtSorvex.h"
+#include "tests/support/DialogChecks.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/RainPixels.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TimeLimit.h"
+#include "widgets/QtPushButtonColor.h"
+#include "widgets/QtWidgetLabelFile.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+
+#include <memory>
+
+// The settings dialog's rows for the picture, driven as a user drives them,
+// through the real colour and file dialogs, against the real preview on the
+// real OpenGL and the real settings store of this test program.
+class tst_QtDialogSettingPicture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void pictureRows();
+    void redTailThroughTheColourDialog();
+    void speedSlider_data();
+    void speedSlider();
+    void frameRateChoice_data();
+    void frameRateChoice();
+    void backgroundThroughTheFileDialog();
+    void restoreDefaults();
+    void fitsTheSmallestScreen();
+};
+
+namespace {
+
+QString settingsLocation()
+{
+    return platform::settingsLocation(QCoreApplication::applicationName());
+}
+
+// Stores the picture's settings the way an earlier run would have, as text,
+// and loads them as a start would.
+void storeRainSettings(const QMap<QString, QString> &values)
+{
+    {
+        QSettings settings(settingsLocation(), QSettings::NativeFormat);
+        for (auto value = values.cbegin(); value != values.cend(); ++value)
+            settings.setValue(value.key(), value.value());
+    }
+    qtApp()->loadSettings();
+}
+
+// Pixels of the image whose red stands well above their green and blue.
+int redPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qRed(pixel) > 48 && qRed(pixel) > 2 * qGreen(pixel) && qRed(pixel) > 2 * qBlue(pixel))
+                ++count;
+        }
+    }
+    return count;
+}
+
+// What the store holds, as "Key=value" lines: the file itself on Linux, the
+// values of the program's key on Windows.
+QByteArray storedText()
+{
+#ifdef Q_OS_WIN
+    const QSettings settings(settingsLocation(), QSettings::NativeFormat);
+    QByteArray text;
+    for (const QString &key : settings.allKeys())
+        text += key.toUtf8() + '=' + settings.value(key).toString().toUtf8() + '\n';
+    return text;
+#else
+    QFile file(settingsLocation());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+#endif
+}
+
+QCheckBox *manualCloseBox(QWidget *dialog)
+{
+    return dialog->findChild<QCheckBox *>();
+}
+
+QPushButton *closeButton(QWidget *dialog)
+{
+    return dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close);
+}
+
+} // namespace
+
+// Every test starts as a first run does: nothing stored, the defaults in memory.
+void tst_QtDialogSettingPicture::init()
+{
+    {
+        QSettings settings(settingsLocation(), QSettings::NativeFormat);
+        settings.clear();
+    }
+    qtApp()->setRainSettings(QtRainSettings());
+    qtApp()->setManualClose(false);
+}
+
+// Under the check box, a labelled row for each of the picture's settings,
+// and the way back to the defaults, each found by its name.
+void tst_QtDialogSettingPicture::pictureRows()
+{
+    QtDialogSetting dialog(nullptr);
+    const auto *form = qobject_cast<QFormLayout *>(dialog.layout());
+    QVERIFY(form);
+    const auto rowOf = [form](QWidget *widget) {
+        int row = -1;
+        QFormLayout::ItemRole role = QFormLayout::SpanningRole;
+        form->getWidgetPosition(widget, &row, &role);
+        return role == QFormLayout::FieldRole ? row : -1;
+    };
+    const auto labelOf = [form](int row) {
+        QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+        auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+        return label ? label->text() : QString();
+    };
+
+    auto *headColor = dialog.findChild<QtPushButtonColor *>(QStringLiteral("headColorButton"));
+    auto *tailColor = dialog.findChild<QtPushButtonColor *>(QStringLiteral("tailColorButton"));
+    auto *speed = dialog.findChild<QSlider *>(QStringLiteral("speedSlider"));
+    auto *speedValue = dialog.findChild<QLabel *>(QStringLiteral("speedValueLabel"));
+    auto *frameRate = dialog.findChild<QComboBox *>(QStringLiteral("frameRateComboBox"));
+    auto *background = dialog.findChild<QtWidgetLabelFile *>(QStringLiteral("backgroundField"));
+    auto *restore = dialog.findChild<QPushButton *>(QStringLiteral("restoreDefaultsButton"));
+    QVERIFY(headColor && tailColor && speed && speedValue && frameRate && background && restore);
+
+    int previous = -1;
+    form->getWidgetPosition(manualCloseBox(&dialog), &previous, nullptr);
+    const struct {
+        QWidget *widget;
+        QString label;
+    } rows[] = { { headColor->parentWidget(), "Colours:" }, { speed->parentWidget(), "Speed:" },
+                 { frameRate, "Frame rate:" }, { background, "Background:" }, { restore, QString() } };
+    for (const auto &row : rows) {
+        const int at = rowOf(row.widget);
+        QVERIFY2(at == previous + 1, qPrintable(row.label));
+        QCOMPARE(labelOf(at), row.label);
+        previous = at;
+    }
+    int tuneRow = -1;
+    form->getWidgetPosition(dialog.findChild<QtLabelHttp *>(), &tuneRow, nullptr);
+    QCOMPARE(tuneRow, previous + 1);
+
+    QCOMPARE(restore->text(), QStringLiteral("Restore defaults"));
+    // The two colours share a row, head first.
+    QCOMPARE(tailColor->parentWidget(), headColor->parentWidget());
+    const QLayout *colors = headColor->parentWidget()->layout();
+    QVERIFY(colors->indexOf(headColor) < colors->indexOf(tailColor));
+    QCOMPARE(speed->orientation(), Qt::Horizontal);
+    QCOMPARE(speed->value(), 4);
+    QCOMPARE(speedValue->text(), QStringLiteral("1.00\u00d7"));
+    QCOMPARE(frameRate->currentData().toInt(), 40);
+    QCOMPARE(frameRate->itemText(0), QStringLiteral("As fast as the display"));
+    QCOMPARE(frameRate->itemData(0).toInt(), QtRainSettings::displayRate);
+    QCOMPARE(frameRate->currentText(), QStringLiteral("40 frames a second"));
+}
+
+// The user picks a red tail in the real colour dialog: the preview's rain
+// turns red at once, and closing the dialog stores the colour.
+void tst_QtDialogSettingPicture::redTailThroughTheColourDialog()
+{
+    std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *preview = dialog->findChild<QtSorvex *>();
+    QVERIFY(preview);
+    QImage frame;
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(frame = preview->grabFramebuffer()), TimeLimit::start());
+    QCOMPARE(redPixels(frame), 0);
+
+    ModalDriver user([](QWidget *colorDialog) {
+        qobject_cast<QColorDialog *>(colorDialog)->setCurrentColor(Qt::red);
+        clickDialogButton(colorDialog, QDialogButtonBox::Ok);
+    });
+    QTest::mouseClick(dialog->findChild<QtPushButtonColor *>(QStringLiteral("tailColorButton")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(user.handled(), 1, TimeLimit::window());
+
+    const QVector3D red(1.0f, 0.0f, 0.0f);
+    QCOMPARE(qtApp()->rainSettings().tailColor, red);
+    QCOMPARE(preview->rainSettings().tailColor, red);
+    // Most of the rain is tail: plenty of red, within a few frames.
+    QTRY_VERIFY_WITH_TIMEOUT(redPixels(frame = preview->grabFramebuffer()) > 50, TimeLimit::frame());
+
+    QTest::mouseClick(closeButton(dialog.get()), Qt::LeftButton);
+    dialog.reset();
+    QVERIFY2(storedText().contains("TailColor=#ff0000"), storedText().constData());
+    QVERIFY2(storedText().contains("HeadColor=#abffd1"), storedText().constData());
+}
+
+void tst_QtDialogSettingPicture::speedSlider_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a step faster") << int(Qt::Key_Right) << 1.25 << QStringLiteral("1.25\u00d7");
+    QTest::newRow("a page faster") << int(Qt::Key_PageUp) << 2.0 << QStringLiteral("2.00\u00d7");
+    QTest::newRow("a step slower") << int(Qt::Key_Left) << 0.75 << QStringLiteral("0.75\u00d7");
+    QTest::newRow("slowest") << int(Qt::Key_Home) << 0.25 << QStringLiteral("0.25\u00d7");
+    QTest::newRow("fastest") << int(Qt::Key_End) << 4.0 << QStringLiteral("4.00\u00d7");
+}
+
+// The keys a user moves the slider with; the value beside it, the
+// application object and the preview follow at once, and closing stores it.
+void tst_QtDialogSettingPicture::speedSlider()
+{
+    QFETCH(int, key);
+    QFETCH(double, speed);
+    QFETCH(QString, shown);
+    std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *slider = dialog->findChild<QSlider *>(QStringLiteral("speedSlider"));
+    QTest::keyClick(slider, Qt::Key(key));
+
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("speedValueLabel"))->text(), shown);
+    QCOMPARE(qtApp()->rainSettings().speed, speed);
+    QCOMPARE(dialog->findChild<QtSorvex *>()->rainSettings().speed, speed);
+    dialog.reset();
+    QVERIFY2(storedText().contains("Speed=" + QByteArray::number(speed)), storedText().constData());
+}
+
+void tst_QtDialogSettingPicture::frameRateChoice_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("frameRate");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the display's") << QString() << int(Qt::Key_Home) << int(QtRainSettings::displayRate)
+                                   << QStringLiteral("As fast as the display");
+    QTest::newRow("the highest") << QString() << int(Qt::Key_End) << 60 << QStringLiteral("60 frames a second");
+    QTest::newRow("one lower") << QString() << int(Qt::Key_Up) << 30 << QStringLiteral("30 frames a second");
+    // A rate stored by hand is offered in its place among the others.
+    QTest::newRow("from a stored 33") << QStringLiteral("33") << int(Qt::Key_Down) << 40
+                                      << QStringLiteral("40 frames a second");
+    QTest::newRow("below a stored 33") << QStringLiteral("33") << int(Qt::Key_Up) << 30
+                                       << QStringLiteral("30 frames a second");
+}
+
+void tst_QtDialogSettingPicture::frameRateChoice()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, key);
+    QFETCH(int, frameRate);
+    QFETCH(QString, shown);
+    if (!stored.isEmpty())
+        storeRainSettings({ { QStringLiteral("FrameRate"), stored } });
+    std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *choice = dialog->findChild<QComboBox *>(QStringLiteral("frameRateComboBox"));
+    if (!stored.isEmpty())
+        QCOMPARE(choice->currentText(), stored + QStringLiteral(" frames a second"));
+    QTest::keyClick(choice, Qt::Key(key));
+
+    QCOMPARE(choice->currentText(), shown);
+    QCOMPARE(qtApp()->rainSettings().frameRate, frameRate);
+    QCOMPARE(dialog->findChild<QtSorvex *>()->rainSettings().frameRate, frameRate);
+    dialog.reset();
+    QVERIFY2(storedText().contains("FrameRate=" + QtRainSettings::frameRateText(frameRate).toUtf8()),
+             storedText().constData());
+}
+
+// The user picks a picture in the real file dialog; the preview takes it.
+void tst_QtDialogSettingPicture::backgroundThroughTheFileDialog()
+{
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("red.png"));
+    QImage red(32, 18, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(path));
+
+    std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *field = dialog->findChild<QtWidgetLabelFile *>(QStringLiteral("backgroundField"));
+    QPushButton *open = field->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly).value(0);
+    QVERIFY(open);
+    ModalDriver user([&path](QWidget *fileDialog) {
+        typeFileName(fileDialog, path);
+        clickDialogButton(fileDialog, QDialogButtonBox::Open);
+    });
+    QTest::mouseClick(open, Qt::LeftButton);
+    QCOMPARE(user.handled(), 1);
+
+    QCOMPARE(qtApp()->rainSettings().background, path);
+    auto *preview = dialog->findChild<QtSorvex *>();
+    QCOMPARE(preview->rainSettings().background, path);
+    // Dimmed red where the rain leaves the picture uncovered.
+    QTRY_VERIFY_WITH_TIMEOUT(redPixels(preview->grabFramebuffer()) > 0, TimeLimit::frame());
+    dialog.reset();
+    QVERIFY2(storedText().contains("Background="), storedText().constData());
+    qtApp()->loadSettings();
+    QCOMPARE(qtApp()->rainSettings().background, path);
+}
+
+// Every setting back to its default, in the controls, the application
+// object and the preview; closing stores the defaults.
+void tst_QtDialogSettingPicture::restoreDefaults()
+{
+    storeRainSettings({ { QStringLiteral("HeadColor"), QStringLiteral("#ffffff") },
+                        { QStringLiteral("TailColor"), QStringLiteral("#ff0000") },
+                        { QStringLiteral("Speed"), QStringLiteral("2.5") },
+                        { QStringLiteral("FrameRate"), QStringLiteral("10") },
+                        { QStringLiteral("Background"), QStringLiteral("/nowhere/city.png") } });
+    std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *preview = dialog->findChild<QtSorvex *>();
+    QCOMPARE(preview->rainSettings().speed, 2.5);
+    auto *speed = dialog->findChild<QSlider *>(QStringLiteral("speedSlider"));
+    QCOMPARE(speed->value(), 10);
+    auto *background = dialog->findChild<QtWidgetLabelFile *>(QStringLiteral("backgroundField"));
+    QVERIFY(!background->findChild<QLabel *>()->text().isEmpty());
+    auto *tailColor = dialog->findChild<QtPushButtonColor *>(QStringLiteral("tailColorButton"));
+    QCOMPARE(tailColor->findChild<QColorDialog *>()->currentColor(), QColor(Qt::red));
+
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreDefaultsButton")), Qt::LeftButton);
+    QVERIFY(qtApp()->rainSettings() == QtRainSettings());
+    QVERIFY(preview->rainSettings() == QtRainSettings());
+    QCOMPARE(speed->value(), 4);
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("speedValueLabel"))->text(), QStringLiteral("1.00\u00d7"));
+    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("frameRateComboBox"))->currentData().toInt(), 40);
+    QCOMPARE(background->findChild<QLabel *>()->text(), QString());
+    QCOMPARE(tailColor->findChild<QColorDialog *>()->currentColor(), QColor(0x40, 0xcc, 0x66));
+    QCOMPARE(dialog->findChild<QtPushButtonColor *>(QStringLiteral("headColorButton"))
+                 ->findChild<QColorDialog *>()
+                 ->currentColor(),
+             QColor(0xab, 0xff, 0xd1));
+
+    dialog.reset();
+    for (const char *line : { "HeadColor=#abffd1", "TailColor=#40cc66", "Speed=1", "FrameRate=40", "Background=" })
+        QVERIFY2(storedText().contains(line), storedText().constData());
+    qtApp()->loadSettings();
+    QVERIFY(qtApp()->rainSettings() == QtRainSettings());
+}
+
+// However long the stored picture's path, the dialog fits a 1024x768
+// screen, title bar and frame included; the tests' own 640x480 too.
+void tst_QtDialogSettingPicture::fitsTheSmallestScreen()
+{
+    storeRainSettings({ { QStringLiteral("Background"),
+                          QStringLiteral("/home/someone/") + QString(40, QLatin1Char('d')) + QStringLiteral("/")
+                              + QString(200, QLatin1Char('f')) + QStringLiteral(".png") } });
+    QtDialogSetting dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY2(dialog.width() <= 640 && dialog.height() <= 480,
+             qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
+    DialogChecks::fixedSize(dialog);
+}
+
+KELVANE_TEST_MAIN_WITH(tst_QtDialogSettingPicture, QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs))
+
+#include "tst_qtdialogsettingpicture.moc"
