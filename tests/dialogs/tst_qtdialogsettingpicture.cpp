@@ -30,6 +30,9 @@ class tst_QtDialogSettingPicture : public QObject
 {
     Q_OBJECT
 
+public:
+    static void initMain();
+
 private slots:
     void init();
     void pictureRows();
@@ -103,6 +106,12 @@ QPushButton *closeButton(QWidget *dialog)
 }
 
 } // namespace
+
+void tst_QtDialogSettingPicture::initMain()
+{
+    // The toolkit's own dialogs, even where a desktop would offer native ones.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
 
 // Every test starts as a first run does: nothing stored, the defaults in memory.
 void tst_QtDialogSettingPicture::init()
@@ -369,6 +378,6 @@ void tst_QtDialogSettingPicture::fitsTheSmallestScreen()
     DialogChecks::fixedSize(dialog);
 }
 
-KELVANE_TEST_MAIN_WITH(tst_QtDialogSettingPicture, QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs))
+KELVANE_TEST_MAIN(tst_QtDialogSettingPicture)
 
 #include "tst_qtdialogsettingpicture.moc"

@@ -108,7 +108,7 @@ rm -rf "$first"
 wine "$second/Kelvane.scr" /s &
 saver=$!
 waited=0
-until xdotool search --onlyvisible --classname kelvane.scr >/dev/null 2>&1; do
+until xdotool search --onlyvisible --class kelvane >/dev/null 2>&1; do
     [ "$waited" -lt 60 ] || fail "the saver did not show"
     sleep 1
     waited=$((waited + 1))
@@ -118,8 +118,10 @@ wine "$second/Uninstall.exe" /S '_?=C:\Other\Kelvane' || status=$?
 [ "$status" -eq 2 ] || fail "the uninstaller ended with $status while the saver ran"
 (cd "$second" && find . -type f | sort) | diff "$WINEPREFIX/second-files" - || fail "files went while the saver ran"
 query "$entry" | grep -qxF 'InstallLocation|REG_SZ|C:\Other\Kelvane' || fail "the entry went while the saver ran"
-xdotool key a
-wait "$saver"
+# Ended from outside: the uninstaller's run may have left the focus elsewhere.
+kill "$saver"
+wait "$saver" || true
+wineserver -w
 wine "$second/Uninstall.exe" /S '_?=C:\Other\Kelvane'
 [ "$(cd "$second" && find . -type f)" = ./Uninstall.exe ] || { echo "left behind:"; find "$second"; exit 1; }
 ! wine reg query "$entry" >/dev/null 2>&1 || fail "the uninstall entry is still there"
