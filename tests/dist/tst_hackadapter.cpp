@@ -283,7 +283,7 @@ void tst_HackAdapter::refusesBadWindows_data()
     // Has a size like a window, but is none.
     const QString pixmap = QStringLiteral("0x") + QString::number(m_client->createPixmap(), 16);
     QTest::newRow("pixmap") << QStringList{ "--window-id", pixmap } << QString() << "no window " + pixmap;
-    QTest::newRow("unknown option") << QStringList{ "-root", "-speed", "3" } << QString() << "unknown option '-speed'";
+    QTest::newRow("unknown option") << QStringList{ "-root", "-zoom", "3" } << QString() << "unknown option '-zoom'";
 }
 
 void tst_HackAdapter::refusesBadWindows()
