@@ -224,8 +224,12 @@ void tst_HackPicture::unusableBackgroundGivesRainOverBlack()
     QVERIFY(!showsColour(m_client->grab(window), magenta));
     const qint64 peak = peakResident();
     const qint64 screenImage = qint64(screenSized.width()) * screenSized.height() * 4;
+    // Two runs of the same program peak a few MB apart, more under the
+    // sanitizers; the fault this guards against, decoding the oversized file
+    // as it stands, would cost 1.6 GB.
+    const qint64 runToRun = 8 * 1024 * 1024;
     qInfo("peak resident %lld kB, without a picture %lld kB", peak / 1024, withoutPicture / 1024);
-    QVERIFY2(peak <= withoutPicture + screenImage,
+    QVERIFY2(peak <= withoutPicture + screenImage + runToRun,
              qPrintable(QStringLiteral("%1 kB against %2 kB").arg(peak / 1024).arg(withoutPicture / 1024)));
     QVERIFY(m_hack->isRunning());
     QCOMPARE(m_hack->standardError(), QByteArray());
