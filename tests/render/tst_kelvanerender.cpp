@@ -20,6 +20,7 @@ private slots:
     void printedPixelMatchesTheImage();
     void speedOptionIsAChangeOfTime();
     void colourOptions();
+    void defaultColoursWrittenOutDrawTheDefault();
     void backgroundOption();
 
 private:
@@ -224,6 +225,19 @@ void tst_KelvaneRender::colourOptions()
         }
     }
     QVERIFY2(red > image.width() * image.height() / 50, qPrintable(QString::number(red)));
+}
+
+// The defaults are no 8-bit colours; given as the nearest ones, as the
+// dialog's buttons and the store give them, they draw the default frame.
+void tst_KelvaneRender::defaultColoursWrittenOutDrawTheDefault()
+{
+    const QString named = outputPath(QStringLiteral("defaults-written-out.png"));
+    const QString plain = outputPath(QStringLiteral("defaults.png"));
+    QCOMPARE(run({ QStringLiteral("--head-color"), QStringLiteral("#abffd1"),
+                   QStringLiteral("--tail-color"), QStringLiteral("#40cc66"),
+                   QStringLiteral("160"), QStringLiteral("90"), QStringLiteral("37.5"), named }).exitCode, 0);
+    QCOMPARE(run({ QStringLiteral("160"), QStringLiteral("90"), QStringLiteral("37.5"), plain }).exitCode, 0);
+    QCOMPARE(QImage(named), QImage(plain));
 }
 
 void tst_KelvaneRender::backgroundOption()

@@ -42,13 +42,14 @@ bool parsePoint(const QString &text, QPoint *point)
     return okX && okY;
 }
 
-// A colour as #rrggbb or a name, as linear 0..1 RGB.
-bool parseColor(const QString &text, QVector3D *color)
+// A colour as #rrggbb or a name. One that rounds to the default is the
+// default itself, as the settings dialog and the store take it.
+bool parseColor(const QString &text, const QVector3D &defaultColor, QVector3D *color)
 {
     const QColor parsed(text);
     if (!parsed.isValid())
         return false;
-    *color = QVector3D(float(parsed.redF()), float(parsed.greenF()), float(parsed.blueF()));
+    *color = QtRainSettings::colorFrom(parsed, defaultColor);
     return true;
 }
 
@@ -118,15 +119,15 @@ int main(int argc, char **argv)
     }
     // Unset options keep the defaults exactly, which no #rrggbb gives.
     QtRainSettings settings;
-    if ((parser.isSet(headColorOption) && !parseColor(parser.value(headColorOption), &settings.headColor))
-        || (parser.isSet(tailColorOption) && !parseColor(parser.value(tailColorOption), &settings.tailColor))) {
+    if ((parser.isSet(headColorOption) && !parseColor(parser.value(headColorOption), QtRainSettings::defaultHeadColor(), &settings.headColor))
+        || (parser.isSet(tailColorOption) && !parseColor(parser.value(tailColorOption), QtRainSettings::defaultTailColor(), &settings.tailColor))) {
         return usageError(parser, QStringLiteral("--head-color and --tail-color need a colour such as #ff0000"));
     }
     if (parser.isSet(speedOption)) {
-        bool speedOk = false;
-        settings.speed = parser.value(speedOption).toDouble(&speedOk);
-        if (!speedOk || settings.speed < QtRainSettings::minimumSpeed || settings.speed > QtRainSettings::maximumSpeed)
+        const std::optional<double> speed = QtRainSettings::speedFromText(parser.value(speedOption));
+        if (!speed)
             return usageError(parser, QStringLiteral("--speed needs a number from 0.25 to 4"));
+        settings.speed = *speed;
     }
     settings.background = parser.value(backgroundOption);
     const QString output = arguments.value(3);
