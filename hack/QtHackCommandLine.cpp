@@ -24,11 +24,6 @@ Result error(const QString &message)
     return { Target::Error, 0, message, {} };
 }
 
-QString speedText(double speed)
-{
-    return QString::number(speed, 'g', 6);
-}
-
 // The setting an option's value gives, as "Key=value"; empty and a line in
 // problem for a value the option does not take.
 QString pictureSetting(const QString &name, const QString &value, QString *problem)
@@ -47,10 +42,11 @@ QString pictureSetting(const QString &name, const QString &value, QString *probl
         const double speed = value.toDouble(&ok);
         if (!ok || !(speed >= QtRainSettings::minimumSpeed && speed <= QtRainSettings::maximumSpeed)) {
             *problem = QStringLiteral("--speed needs a number from %1 to %2, not '%3'")
-                               .arg(speedText(QtRainSettings::minimumSpeed), speedText(QtRainSettings::maximumSpeed), value);
+                               .arg(QtRainSettings::speedText(QtRainSettings::minimumSpeed),
+                                    QtRainSettings::speedText(QtRainSettings::maximumSpeed), value);
             return QString();
         }
-        return QStringLiteral("Speed=") + speedText(speed);
+        return QStringLiteral("Speed=") + QtRainSettings::speedText(speed);
     }
     if (name == QLatin1String("delay")) {
         bool ok = false;
@@ -59,9 +55,8 @@ QString pictureSetting(const QString &name, const QString &value, QString *probl
             *problem = QStringLiteral("--delay needs microseconds between frames, 0 or more, not '%1'").arg(value);
             return QString();
         }
-        const int rate = QtHackCommandLine::frameRateForDelay(microseconds);
         return QStringLiteral("FrameRate=")
-                + (rate == QtRainSettings::displayRate ? QStringLiteral("display") : QString::number(rate));
+                + QtRainSettings::frameRateText(QtHackCommandLine::frameRateForDelay(microseconds));
     }
     return QStringLiteral("Background=") + value;
 }
@@ -227,7 +222,7 @@ QString QtHackCommandLine::usage(const QString &settingsLocation, const QString 
                "do not apply here: the daemon passes its own. Manual close is for kelvane's\n"
                "own full-screen saver only; the daemon decides when this one ends.\n"
                "Log of a picture that could not be drawn: %7\n")
-        .arg(speedText(QtRainSettings::minimumSpeed), speedText(QtRainSettings::maximumSpeed))
+        .arg(QtRainSettings::speedText(QtRainSettings::minimumSpeed), QtRainSettings::speedText(QtRainSettings::maximumSpeed))
         .arg(QtRainSettings::minimumFrameRate)
         .arg(QtRainSettings::maximumFrameRate)
         .arg(ignored.join(QStringLiteral(", ")), settingsLocation, logLocation);
