@@ -183,13 +183,7 @@ void tst_HackPicture::capsTheFrameRate()
 
 void tst_HackPicture::unusableBackgroundGivesRainOverBlack_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content");
-
-    QTest::newRow("missing") << QStringLiteral("missing.png") << QByteArray();
-    QTest::newRow("folder") << QStringLiteral("folder.png") << QByteArray();
-    QTest::newRow("corrupt") << QStringLiteral("corrupt.png") << QByteArray("\x89PNG\r\n\x1a\nbroken beyond repair", 28);
-    QTest::newRow("oversized") << QStringLiteral("oversized.png") << pngHeaderOnly(20000, 20000);
+    addUnusableImageRows();
 }
 
 void tst_HackPicture::unusableBackgroundGivesRainOverBlack()
@@ -207,13 +201,7 @@ void tst_HackPicture::unusableBackgroundGivesRainOverBlack()
     m_hack->stop();
 
     const QString path = m_files.filePath(name);
-    if (name.startsWith(QLatin1String("folder"))) {
-        QVERIFY(QDir().mkpath(path));
-    } else if (!content.isEmpty()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+    QVERIFY(makeUnusableImage(path, name, content));
     QFile::remove(qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kelvane.log"));
     const xcb_window_t window = m_client->createWindow(QRect(QPoint(0, 0), screenSized), magenta);
     m_windows.append(window);
@@ -226,7 +214,7 @@ void tst_HackPicture::unusableBackgroundGivesRainOverBlack()
     const qint64 screenImage = qint64(screenSized.width()) * screenSized.height() * 4;
     // Two runs of the same program peak a few MB apart, more under the
     // sanitizers; the fault this guards against, decoding the oversized file
-    // as it stands, would cost 1.6 GB.
+    // as it stands, would cost gigabytes.
     const qint64 runToRun = 8 * 1024 * 1024;
     qInfo("peak resident %lld kB, without a picture %lld kB", peak / 1024, withoutPicture / 1024);
     QVERIFY2(peak <= withoutPicture + screenImage + runToRun,

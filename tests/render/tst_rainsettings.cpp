@@ -3,7 +3,6 @@
 #include "tests/support/ImageFiles.h"
 #include "tests/support/TestMain.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -228,14 +227,7 @@ void tst_RainSettings::changedBackgroundIsReadAgain()
 
 void tst_RainSettings::unusableBackgroundGivesBlackAndOneLogLine_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content");
-
-    QTest::newRow("missing") << QStringLiteral("missing.png") << QByteArray();
-    QTest::newRow("folder") << QStringLiteral("folder.png") << QByteArray();
-    QTest::newRow("corrupt") << QStringLiteral("corrupt.png") << QByteArray("\x89PNG\r\n\x1a\nnot a picture at all", 28);
-    QTest::newRow("not an image") << QStringLiteral("notes.jpg") << QByteArray("plain text\n");
-    QTest::newRow("too large to decode") << QStringLiteral("huge.png") << pngHeaderOnly(30000, 30000);
+    addUnusableImageRows();
 }
 
 void tst_RainSettings::unusableBackgroundGivesBlackAndOneLogLine()
@@ -244,13 +236,7 @@ void tst_RainSettings::unusableBackgroundGivesBlackAndOneLogLine()
     QFETCH(QByteArray, content);
 
     const QString path = m_directory.filePath(name);
-    if (name.startsWith(QLatin1String("folder"))) {
-        QVERIFY(QDir().mkpath(path));
-    } else if (!content.isEmpty()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+    QVERIFY(makeUnusableImage(path, name, content));
     QFile::remove(qtApp()->logFilePath());
 
     QtRainSettings settings;

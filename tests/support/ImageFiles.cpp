@@ -1,5 +1,9 @@
 #include "tests/support/ImageFiles.h"
 
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
 namespace {
 
 void appendBigEndian(QByteArray *bytes, quint32 value)
@@ -32,4 +36,26 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height)
     png.append(chunk);
     appendBigEndian(&png, crc32(chunk));
     return png;
+}
+
+void addUnusableImageRows()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("missing") << QStringLiteral("missing.png") << QByteArray();
+    QTest::newRow("folder") << QStringLiteral("folder.png") << QByteArray();
+    QTest::newRow("corrupt") << QStringLiteral("corrupt.png") << QByteArray("\x89PNG\r\n\x1a\nnot a picture at all", 28);
+    QTest::newRow("not an image") << QStringLiteral("notes.jpg") << QByteArray("plain text\n");
+    QTest::newRow("too large to decode") << QStringLiteral("huge.png") << pngHeaderOnly(30000, 30000);
+}
+
+bool makeUnusableImage(const QString &path, const QString &name, const QByteArray &content)
+{
+    if (name.startsWith(QLatin1String("folder")))
+        return QDir().mkpath(path);
+    if (content.isEmpty())
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
