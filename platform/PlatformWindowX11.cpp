@@ -34,10 +34,11 @@ xcb_window_t rootWindow(xcb_connection_t *connection, int screenNumber)
     return screens.rem > 0 ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-xcb_atom_t existingAtom(xcb_connection_t *connection, const QByteArray &name)
+// The atom of name; with onlyIfExists, none unless some client made it.
+xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name, bool onlyIfExists)
 {
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, true, uint16_t(name.size()), name.constData()), nullptr);
+        connection, xcb_intern_atom(connection, onlyIfExists, uint16_t(name.size()), name.constData()), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
@@ -59,8 +60,8 @@ bool isRootWindow(xcb_connection_t *connection, xcb_window_t window)
 // there, undecorated and out of the way of focus and task lists.
 void placeAsDesktop(xcb_connection_t *connection, xcb_window_t window)
 {
-    const xcb_atom_t type = existingAtom(connection, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t desktop = existingAtom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    const xcb_atom_t type = internAtom(connection, "_NET_WM_WINDOW_TYPE", true);
+    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP", true);
     if (type != XCB_ATOM_NONE && desktop != XCB_ATOM_NONE)
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1, &desktop);
     const uint32_t below[] = { XCB_STACK_MODE_BELOW };
@@ -311,15 +312,6 @@ namespace platform {
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t *connection, const QByteArray &name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, uint16_t(name.size()), name.constData()), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
-
 // What is left of each area once cover is taken away.
 QVector<QRect> subtract(const QVector<QRect> &areas, const QRect &cover)
 {
@@ -412,9 +404,9 @@ WindowVisibility::Private::Private(NativeWindow handle, std::function<void(bool)
          screens.rem > 0 && screens.data->root != root; xcb_screen_next(&screens))
         ++screenNumber;
     // Made if need be: a compositor or a window manager may start later.
-    compositorSelection = atom(connection, "_NET_WM_CM_S" + QByteArray::number(screenNumber));
-    wmState = atom(connection, "_NET_WM_STATE");
-    wmStateHidden = atom(connection, "_NET_WM_STATE_HIDDEN");
+    compositorSelection = internAtom(connection, "_NET_WM_CM_S" + QByteArray::number(screenNumber), false);
+    wmState = internAtom(connection, "_NET_WM_STATE", false);
+    wmStateHidden = internAtom(connection, "_NET_WM_STATE_HIDDEN", false);
     // Under a compositor the windows above are looked at: the root tells
     // of every top-level window mapped, moved, restacked, made or
     // destroyed, the compositor's own among them.
