@@ -8,6 +8,8 @@
 #     (build-sanitize/);
 #  4. a minute of the saver under valgrind (tools/run-valgrind-soak.sh).
 # Every test starts its own Xvfb (tests/with-xvfb), so no display is needed.
+# Each build and its tests are presets of CMakePresets.json, which treat
+# warnings as errors and hold the sanitized tests' environment.
 #
 # Leaks are the valgrind run's to find: Mesa's driver is unloaded when the X
 # connection closes, before LeakSanitizer looks, so the memory it still
@@ -21,25 +23,21 @@ set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake --preset linux
+cmake --build --preset linux -j"$jobs"
+ctest --preset linux -j"$jobs"
 
 tools/run-windows-tests.sh build
 
-CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON
-cmake --build build-sanitize -j"$jobs"
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cmake --preset sanitize
+cmake --build --preset sanitize -j"$jobs"
 if [ "${KELVANE_LEAK_CHECK:-0}" = 1 ]; then
-    export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp:print_suppressions=0"
     driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
     [ -z "$driver" ] || export LD_PRELOAD="$driver${LD_PRELOAD:+:$LD_PRELOAD}"
+    ctest --preset sanitize-leaks -j"$jobs"
+    unset LD_PRELOAD
 else
-    export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+    ctest --preset sanitize -j"$jobs"
 fi
-# The package checks do not depend on the compiler and ran above.
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE '^package$'
-unset LD_PRELOAD
 
 tools/run-valgrind-soak.sh build 60

@@ -19,15 +19,14 @@ if ! qt=$(tools/windows/find-qt.sh .); then
     exit 0
 fi
 
-cmake -S . -B build-windows --toolchain tools/windows/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$qt" -DKELVANE_HOST_BUILD="$host_build"
-cmake --build build-windows -j"$jobs"
+cmake --preset windows -DCMAKE_PREFIX_PATH="$qt" -DKELVANE_HOST_BUILD="$host_build"
+cmake --build --preset windows -j"$jobs"
 (cd build-windows && cpack -G "ZIP;NSIS")
 for package in build-windows/Kelvane-*.zip build-windows/Kelvane-*-setup.exe; do
     echo "$(basename "$package"): $(du -k "$package" | cut -f1) KiB"
 done
 # The tests lay out the folder first (cmake --install build-windows --prefix build-windows/Kelvane);
 # the installer's test installs the installer made above.
-ctest --test-dir build-windows --output-on-failure -j"$jobs"
+ctest --preset windows -j"$jobs"
 
 echo "Windows stage took $(( $(date +%s) - start )) s"

@@ -1,7 +1,6 @@
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 compiler (the
 # default win32-thread variant, the one Qt for Windows is built with):
-#   cmake -S . -B build-windows --toolchain tools/windows/mingw-w64-x86_64.cmake \
-#         -DCMAKE_PREFIX_PATH=<Qt for Windows>
+#   cmake --preset windows -DCMAKE_PREFIX_PATH=<Qt for Windows>
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
