@@ -1,6 +1,6 @@
 #include "bench/ShaderClock.h"
 
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtFrameRenderer.h"
 
 #include <QDeadlineTimer>
 #include <QOpenGLContext>

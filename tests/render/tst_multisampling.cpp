@@ -1,4 +1,4 @@
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtFrameRenderer.h"
 #include "tests/support/TestMain.h"
 
 // The rain view draws into a plain framebuffer: its square covers every

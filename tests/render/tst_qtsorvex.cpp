@@ -1,4 +1,4 @@
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtFrameRenderer.h"
 #include "tests/support/RecordingSorvex.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"

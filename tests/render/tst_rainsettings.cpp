@@ -1,4 +1,4 @@
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtFrameRenderer.h"
 #include "render/QtRainSettings.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/TestMain.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtFrameRenderer.h"
 
 #include <QTemporaryDir>
 #include <QVector4D>

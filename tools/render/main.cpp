@@ -1,7 +1,7 @@
 // kelvane-render: one frame of the rain, rendered off screen into a PNG.
 
 #include "app/QtApplication.h"
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtFrameRenderer.h"
 #include "render/QtRainSettings.h"
 
 #include <QColor>

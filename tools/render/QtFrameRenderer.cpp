@@ -1,4 +1,4 @@
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtFrameRenderer.h"
 
 #include "render/QtOpenGLShaderProgram.h"
 #include "render/QtRainFrame.h"
