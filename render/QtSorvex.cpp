@@ -2,7 +2,7 @@
 
 #include "platform/PlatformWindow.h"
 #include "render/QtOpenGLShaderProgram.h"
-#include "render/QtRainFrame.h"
+#include "render/QtRainRenderer.h"
 #include "render/QtRenderScale.h"
 
 #include <QDeadlineTimer>
@@ -59,7 +59,7 @@ double roundSeconds()
 QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     : QOpenGLWidget(parent, flags)
     , m_clock(nullptr)
-    , m_frame(nullptr)
+    , m_rain(nullptr)
     , m_scale(nullptr)
     , m_frameStarted(-1)
     , m_logFrames(qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
@@ -76,14 +76,14 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     // fragment shader runs once per pixel whatever the samples, so they
     // change no pixel; at full HD they would be the largest buffers of all.
     m_clock = new QElapsedTimer;
-    m_frame = new QtRainFrame(this);
+    m_rain = new QtRainRenderer(this);
     m_scale = new QtRenderScale(this);
     m_scale->pin(QtRenderScale::pinnedFromEnvironment());
 
     connect(this, &QOpenGLWidget::frameSwapped, this, &QtSorvex::frameShown);
     // The toolkit makes a new framebuffer at every resize, with the context
     // current.
-    connect(this, &QOpenGLWidget::resized, m_frame, &QtRainFrame::releaseDepthAndStencil);
+    connect(this, &QOpenGLWidget::resized, m_rain, &QtRainRenderer::releaseDepthAndStencil);
 }
 
 QtSorvex::~QtSorvex()
@@ -92,7 +92,7 @@ QtSorvex::~QtSorvex()
     delete m_frameRateLabel;
     delete m_visibility;
     delete m_scale;
-    delete m_frame;
+    delete m_rain;
     delete m_clock;
 }
 
@@ -150,7 +150,7 @@ bool QtSorvex::canDraw()
     // Logged as a view's build would log it: the line that says why.
     if (!shaders) {
         QtOpenGLShaderProgram unbuilt(nullptr);
-        unbuilt.load(QtRainFrame::vertexShader, QtRainFrame::fragmentShader);
+        unbuilt.load(QtRainRenderer::vertexShader, QtRainRenderer::fragmentShader);
     }
     if (current)
         context.doneCurrent();
@@ -179,7 +179,7 @@ void QtSorvex::startAnimation()
 int QtSorvex::chosenInterval() const
 {
     const QScreen *shownOn = screen();
-    return frameInterval(m_frame->settings().frameRate, shownOn ? shownOn->refreshRate() : 0.0);
+    return frameInterval(m_rain->settings().frameRate, shownOn ? shownOn->refreshRate() : 0.0);
 }
 
 int QtSorvex::frameInterval(int frameRate, double refreshRate)
@@ -193,8 +193,8 @@ int QtSorvex::frameInterval(int frameRate, double refreshRate)
 
 void QtSorvex::setRainSettings(const QtRainSettings &settings)
 {
-    const bool rateChanged = settings.frameRate != m_frame->settings().frameRate;
-    m_frame->setSettings(settings);
+    const bool rateChanged = settings.frameRate != m_rain->settings().frameRate;
+    m_rain->setSettings(settings);
     m_scale->setTargetFrameRate(1000.0 / chosenInterval());
     if (rateChanged && m_animationTimer != 0) {
         stopAnimation();
@@ -205,7 +205,7 @@ void QtSorvex::setRainSettings(const QtRainSettings &settings)
 
 QtRainSettings QtSorvex::rainSettings() const
 {
-    return m_frame->settings();
+    return m_rain->settings();
 }
 
 void QtSorvex::hideEvent(QHideEvent *event)
@@ -247,7 +247,7 @@ void QtSorvex::logMissingContext()
     if (QOpenGLContext *current = QOpenGLContext::currentContext())
         current->doneCurrent();
     QtOpenGLShaderProgram unbuilt(nullptr);
-    unbuilt.load(QtRainFrame::vertexShader, QtRainFrame::fragmentShader);
+    unbuilt.load(QtRainRenderer::vertexShader, QtRainRenderer::fragmentShader);
 }
 
 void QtSorvex::paintEvent(QPaintEvent *event)
@@ -291,7 +291,7 @@ void QtSorvex::initializeGL()
     m_clock->start();
     // A program that cannot be built draws nothing, however often it is
     // asked (and the toolkit would warn at every frame): no frames then.
-    m_buildFailed = !m_frame->create();
+    m_buildFailed = !m_rain->create();
     if (m_buildFailed)
         stopAnimation();
     // A new context knows nothing of the machine's pace yet.
@@ -303,7 +303,7 @@ void QtSorvex::resizeGL(int w, int h)
 {
     QOpenGLWidget::resizeGL(w, h);
     glViewport(0, 0, w, h);
-    QtRainFrame::resetProjection();
+    QtRainRenderer::resetProjection();
 }
 
 void QtSorvex::paintGL()
@@ -318,7 +318,7 @@ void QtSorvex::paintGL()
     // widget's size times the ratio, rounded as QOpenGLWidget rounds it.
     const QSize pixels = size() * devicePixelRatioF();
     m_frameStarted = m_clock->nsecsElapsed();
-    m_frame->draw(pixels, m_scale->scale(), shaderTime(m_clock->elapsed()));
+    m_rain->draw(pixels, m_scale->scale(), shaderTime(m_clock->elapsed()));
 }
 
 void QtSorvex::setShowFrameRate(bool show)

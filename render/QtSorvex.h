@@ -10,7 +10,7 @@ class QLabel;
 namespace platform {
 class WindowVisibility;
 }
-class QtRainFrame;
+class QtRainRenderer;
 class QtRenderScale;
 
 // The rain view: a screen-filling square drawn at the chosen frame rate (forty
@@ -92,7 +92,7 @@ private:
     int chosenInterval() const;
 
     QElapsedTimer *m_clock;
-    QtRainFrame *m_frame;
+    QtRainRenderer *m_rain;
     QtRenderScale *m_scale;
     // On the clock, when the frame being drawn began; -1 when none is.
     qint64 m_frameStarted;

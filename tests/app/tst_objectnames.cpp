@@ -6,7 +6,7 @@
 #include "dialogs/QtLabelHttp.h"
 #include "render/QtGeometrySquare.h"
 #include "render/QtOpenGLShaderProgram.h"
-#include "render/QtRainFrame.h"
+#include "render/QtRainRenderer.h"
 #include "render/QtRenderScale.h"
 #include "render/QtSorvex.h"
 #include "saver/MainWindow.h"
@@ -50,7 +50,7 @@ void tst_ObjectNames::namedAfterItsClass_data()
         return new QtGeometrySquare(new QtSorvex(owner, {}));
     });
     row("QtOpenGLShaderProgram", [](QWidget *owner) { return new QtOpenGLShaderProgram(owner); });
-    row("QtRainFrame", [](QWidget *owner) { return new QtRainFrame(new QtSorvex(owner, {})); });
+    row("QtRainRenderer", [](QWidget *owner) { return new QtRainRenderer(new QtSorvex(owner, {})); });
     row("QtRenderScale", [](QWidget *owner) { return new QtRenderScale(owner); });
     row("MainWindow", [](QWidget *owner) { return new MainWindow(owner); });
     row("Preview", [](QWidget *owner) {
