@@ -1,6 +1,6 @@
 #include "render/QtSorvex.h"
 
-#include "platform/PlatformWindow.h"
+#include "render/QtAnimationTimer.h"
 #include "render/QtOpenGLShaderProgram.h"
 #include "render/QtRainRenderer.h"
 #include "render/QtRenderScale.h"
@@ -63,8 +63,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     , m_scale(nullptr)
     , m_frameStarted(-1)
     , m_logFrames(qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
-    , m_visibility(nullptr)
-    , m_animationTimer(0)
+    , m_animation(nullptr)
     , m_buildFailed(false)
     , m_frameRateLabel(nullptr)
     , m_framesCounted(0)
@@ -90,196 +89,10 @@ QtSorvex::~QtSorvex()
 {
     animatingViews().remove(this);
     delete m_frameRateLabel;
-    delete m_visibility;
+    delete m_animation;
     delete m_scale;
     delete m_rain;
     delete m_clock;
-}
-
-void QtSorvex::timerEvent(QTimerEvent *event)
-{
-    QOpenGLWidget::timerEvent(event);
-    // A view shown without a size has its context made on a resize; a
-    // failure to make it shows here.
-    if (contextFailed()) {
-        stopAnimation();
-        logMissingContext();
-        return;
-    }
-    // Wholly covered: not even the timer runs until the view is seen again.
-    if (unseen()) {
-        stopAnimation();
-        return;
-    }
-    update();
-}
-
-QSize QtSorvex::minimumSizeHint() const
-{
-    return minimumSizeFor(*this);
-}
-
-QSize QtSorvex::sizeHint() const
-{
-    return preferredSize(*this);
-}
-
-QSize QtSorvex::preferredSize(const QWidget &widget)
-{
-    return minimumSizeFor(widget) * 2.0;
-}
-
-QSize QtSorvex::minimumSizeFor(const QWidget &widget)
-{
-    // One logical inch high, with the screen's aspect ratio; square where
-    // there is no screen to take it from.
-    const QScreen *shownOn = widget.screen();
-    const QSize screenSize = shownOn ? shownOn->size() : QSize();
-    if (screenSize.isEmpty())
-        return QSize(widget.logicalDpiX(), widget.logicalDpiY());
-    return QSize(widget.logicalDpiX() * screenSize.width() / screenSize.height(), widget.logicalDpiY());
-}
-
-bool QtSorvex::canDraw()
-{
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    const bool current = context.create() && context.makeCurrent(&surface);
-    const bool shaders = current && QtOpenGLShaderProgram::hasShaders(context);
-    // Logged as a view's build would log it: the line that says why.
-    if (!shaders) {
-        QtOpenGLShaderProgram unbuilt(nullptr);
-        unbuilt.load(QtRainRenderer::vertexShader, QtRainRenderer::fragmentShader);
-    }
-    if (current)
-        context.doneCurrent();
-    return shaders;
-}
-
-void QtSorvex::showEvent(QShowEvent *event)
-{
-    QOpenGLWidget::showEvent(event);
-    if (contextFailed()) {
-        logMissingContext();
-        return;
-    }
-    startAnimation();
-}
-
-void QtSorvex::startAnimation()
-{
-    // One timer however often the view is shown or seen again.
-    if (m_animationTimer != 0 || m_buildFailed)
-        return;
-    // Precise: a coarse timer may fire early, and a cap is a promise.
-    m_animationTimer = startTimer(chosenInterval(), Qt::PreciseTimer);
-}
-
-int QtSorvex::chosenInterval() const
-{
-    const QScreen *shownOn = screen();
-    return frameInterval(m_rain->settings().frameRate, shownOn ? shownOn->refreshRate() : 0.0);
-}
-
-int QtSorvex::frameInterval(int frameRate, double refreshRate)
-{
-    // Where the screen does not say its rate, the default rate.
-    const double perSecond = frameRate == QtRainSettings::displayRate
-            ? (refreshRate > 0.0 ? refreshRate : double(QtRainSettings::defaultFrameRate))
-            : double(frameRate);
-    return qMax(1, int(std::ceil(1000.0 / perSecond - 1e-9)));
-}
-
-void QtSorvex::setRainSettings(const QtRainSettings &settings)
-{
-    const bool rateChanged = settings.frameRate != m_rain->settings().frameRate;
-    m_rain->setSettings(settings);
-    m_scale->setTargetFrameRate(1000.0 / chosenInterval());
-    if (rateChanged && m_animationTimer != 0) {
-        stopAnimation();
-        startAnimation();
-    }
-    update();
-}
-
-QtRainSettings QtSorvex::rainSettings() const
-{
-    return m_rain->settings();
-}
-
-void QtSorvex::hideEvent(QHideEvent *event)
-{
-    QOpenGLWidget::hideEvent(event);
-    // Hidden, or minimised (which hides the window's widgets too): no frame
-    // can be seen, so none is asked for. The clock runs on, so the picture
-    // is where the time says when the view shows again.
-    stopAnimation();
-}
-
-void QtSorvex::stopAnimation()
-{
-    if (m_animationTimer != 0) {
-        killTimer(m_animationTimer);
-        m_animationTimer = 0;
-    }
-    // Its frames no longer take the machine's time from the other views.
-    animatingViews().remove(this);
-    m_frameStarted = -1;
-}
-
-bool QtSorvex::contextFailed() const
-{
-    // The toolkit makes the context of a view as soon as it is shown with a
-    // size in a window that exists. Without one no frame can be drawn, and
-    // every frame asked for makes the toolkit warn again that it has none:
-    // the view asks for none. Its window stays, and takes input as before.
-    return !context() && isVisible() && !size().isEmpty() && window()->windowHandle();
-}
-
-void QtSorvex::logMissingContext()
-{
-    // The shaders are never built, and that failure is logged like any
-    // other: by a program built in no context, which leaves the view's own
-    // program untouched for a context that may come later. Another view's
-    // context may be current; built there, the program would work, bind
-    // itself in that view's context and log nothing.
-    if (QOpenGLContext *current = QOpenGLContext::currentContext())
-        current->doneCurrent();
-    QtOpenGLShaderProgram unbuilt(nullptr);
-    unbuilt.load(QtRainRenderer::vertexShader, QtRainRenderer::fragmentShader);
-}
-
-void QtSorvex::paintEvent(QPaintEvent *event)
-{
-    // A frame that cannot be seen is not drawn: the toolkit also paints a
-    // view on a resize, also before its window is on the screen (the first
-    // frame of every start would be drawn twice) or while it is minimised.
-    // Once the window is exposed it is painted anew.
-    const QWindow *handle = window()->windowHandle();
-    if (handle && !handle->isExposed())
-        return;
-    // Nor while the window system says that nothing of it can be seen: a
-    // preview whose host is hidden, a window wholly covered. Asked once the
-    // window is on the screen, so that the first answer is the real one.
-    if (!m_visibility) {
-        m_visibility = new platform::WindowVisibility(platform::NativeWindow(window()->winId()), [this](bool seen) {
-            if (!seen) {
-                stopAnimation();
-            } else if (isVisible()) {
-                startAnimation();
-                update();
-            }
-        });
-    }
-    if (unseen())
-        return;
-    QOpenGLWidget::paintEvent(event);
-}
-
-bool QtSorvex::unseen() const
-{
-    return m_visibility && !m_visibility->seen();
 }
 
 void QtSorvex::initializeGL()
@@ -319,6 +132,171 @@ void QtSorvex::paintGL()
     const QSize pixels = size() * devicePixelRatioF();
     m_frameStarted = m_clock->nsecsElapsed();
     m_rain->draw(pixels, m_scale->scale(), shaderTime(m_clock->elapsed()));
+}
+
+QSize QtSorvex::minimumSizeHint() const
+{
+    return minimumSizeFor(*this);
+}
+
+QSize QtSorvex::sizeHint() const
+{
+    return preferredSize(*this);
+}
+
+QSize QtSorvex::preferredSize(const QWidget &widget)
+{
+    return minimumSizeFor(widget) * 2.0;
+}
+
+QSize QtSorvex::minimumSizeFor(const QWidget &widget)
+{
+    // One logical inch high, with the screen's aspect ratio; square where
+    // there is no screen to take it from.
+    const QScreen *shownOn = widget.screen();
+    const QSize screenSize = shownOn ? shownOn->size() : QSize();
+    if (screenSize.isEmpty())
+        return QSize(widget.logicalDpiX(), widget.logicalDpiY());
+    return QSize(widget.logicalDpiX() * screenSize.width() / screenSize.height(), widget.logicalDpiY());
+}
+
+bool QtSorvex::canDraw(QString *whyNot)
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    const bool current = context.create() && context.makeCurrent(&surface);
+    // The line that a view's build would log.
+    const QString missing = QtOpenGLShaderProgram::missingSupport(current ? &context : nullptr);
+    if (current)
+        context.doneCurrent();
+    if (whyNot)
+        *whyNot = missing;
+    return missing.isEmpty();
+}
+
+void QtSorvex::showEvent(QShowEvent *event)
+{
+    QOpenGLWidget::showEvent(event);
+    if (!m_animation) {
+        m_animation = new QtAnimationTimer(this);
+        connect(m_animation, &QtAnimationTimer::frameDue, this, &QtSorvex::frameDue);
+        connect(m_animation, &QtAnimationTimer::seenChanged, this, &QtSorvex::seenChanged);
+    }
+    if (contextFailed()) {
+        logMissingContext();
+        return;
+    }
+    startAnimation();
+}
+
+void QtSorvex::startAnimation()
+{
+    if (m_animation && !m_buildFailed)
+        m_animation->start(chosenInterval());
+}
+
+void QtSorvex::frameDue()
+{
+    // A view shown without a size has its context made on a resize; a
+    // failure to make it shows here.
+    if (contextFailed()) {
+        stopAnimation();
+        logMissingContext();
+        return;
+    }
+    update();
+}
+
+void QtSorvex::seenChanged(bool seen)
+{
+    if (seen)
+        update();
+    else
+        leaveRound();
+}
+
+int QtSorvex::chosenInterval() const
+{
+    const QScreen *shownOn = screen();
+    return frameInterval(m_rain->settings().frameRate, shownOn ? shownOn->refreshRate() : 0.0);
+}
+
+int QtSorvex::frameInterval(int frameRate, double refreshRate)
+{
+    // Where the screen does not say its rate, the default rate.
+    const double perSecond = frameRate == QtRainSettings::displayRate
+            ? (refreshRate > 0.0 ? refreshRate : double(QtRainSettings::defaultFrameRate))
+            : double(frameRate);
+    return qMax(1, int(std::ceil(1000.0 / perSecond - 1e-9)));
+}
+
+void QtSorvex::setRainSettings(const QtRainSettings &settings)
+{
+    m_rain->setSettings(settings);
+    m_scale->setTargetFrameRate(1000.0 / chosenInterval());
+    if (m_animation && m_animation->isStarted())
+        m_animation->start(chosenInterval());
+    update();
+}
+
+QtRainSettings QtSorvex::rainSettings() const
+{
+    return m_rain->settings();
+}
+
+void QtSorvex::hideEvent(QHideEvent *event)
+{
+    QOpenGLWidget::hideEvent(event);
+    // Hidden, or minimised (which hides the window's widgets too): no frame
+    // can be seen, so none is asked for. The clock runs on, so the picture
+    // is where the time says when the view shows again.
+    stopAnimation();
+}
+
+void QtSorvex::stopAnimation()
+{
+    if (m_animation)
+        m_animation->stop();
+    leaveRound();
+}
+
+void QtSorvex::leaveRound()
+{
+    animatingViews().remove(this);
+    m_frameStarted = -1;
+}
+
+bool QtSorvex::contextFailed() const
+{
+    // The toolkit makes the context of a view as soon as it is shown with a
+    // size in a window that exists. Without one no frame can be drawn, and
+    // every frame asked for makes the toolkit warn again that it has none:
+    // the view asks for none. Its window stays, and takes input as before.
+    return !context() && isVisible() && !size().isEmpty() && window()->windowHandle();
+}
+
+void QtSorvex::logMissingContext()
+{
+    // The shaders are never built; the log says so as it says why any
+    // other build failed.
+    QtOpenGLShaderProgram::logFailure(QtOpenGLShaderProgram::missingSupport(nullptr));
+}
+
+void QtSorvex::paintEvent(QPaintEvent *event)
+{
+    // A frame that cannot be seen is not drawn: the toolkit also paints a
+    // view on a resize, also before its window is on the screen (the first
+    // frame of every start would be drawn twice) or while it is minimised.
+    // Once the window is exposed it is painted anew.
+    const QWindow *handle = window()->windowHandle();
+    if (handle && !handle->isExposed())
+        return;
+    // Nor while the window system says that nothing of it can be seen: a
+    // preview whose host is hidden, a window wholly covered.
+    if (m_animation && m_animation->unseen())
+        return;
+    QOpenGLWidget::paintEvent(event);
 }
 
 void QtSorvex::setShowFrameRate(bool show)

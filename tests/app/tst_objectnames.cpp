@@ -4,6 +4,7 @@
 #include "dialogs/QtDialogSetting.h"
 #include "dialogs/QtFrameSeparator.h"
 #include "dialogs/QtLabelHttp.h"
+#include "render/QtAnimationTimer.h"
 #include "render/QtGeometrySquare.h"
 #include "render/QtOpenGLShaderProgram.h"
 #include "render/QtRainRenderer.h"
@@ -52,6 +53,7 @@ void tst_ObjectNames::namedAfterItsClass_data()
     row("QtOpenGLShaderProgram", [](QWidget *owner) { return new QtOpenGLShaderProgram(owner); });
     row("QtRainRenderer", [](QWidget *owner) { return new QtRainRenderer(new QtSorvex(owner, {})); });
     row("QtRenderScale", [](QWidget *owner) { return new QtRenderScale(owner); });
+    row("QtAnimationTimer", [](QWidget *owner) { return new QtAnimationTimer(new QtSorvex(owner, {})); });
     row("MainWindow", [](QWidget *owner) { return new MainWindow(owner); });
     row("Preview", [](QWidget *owner) {
         // A window of the test's own stands in for the host's pane.
