@@ -56,7 +56,7 @@ double peakResidentMb(qint64 pid)
 bool startServer(PrivateDisplay &server, const QList<QSize> &screens)
 {
     if (screens.size() == 1)
-        return server.startXvfb(screens.first(), PrivateDisplay::WithGlx);
+        return server.startXvfb(screens.first(), PrivateDisplay::WithOpenGL);
     return server.startXephyr(screens);
 }
 

@@ -1,5 +1,7 @@
 #include "hack/QtHackCommandLine.h"
 #include "render/QtRainSettings.h"
+#include "tests/support/TestProcess.h"
+#include "tests/support/TimeLimit.h"
 
 #include <QtTest>
 
@@ -75,13 +77,13 @@ QXmlStreamAttributes tst_HackConfig::control(const QString &id) const
 
 void tst_HackConfig::validates()
 {
-    QProcess xmllint;
-    xmllint.start(QStringLiteral("xmllint"),
-                  { QStringLiteral("--noout"), QStringLiteral("--dtdvalid"),
-                    QStringLiteral(KELVANE_SOURCE_DIR "/tests/dist/xscreensaver-hack.dtd"), description });
-    QVERIFY2(xmllint.waitForFinished(), "xmllint did not run");
-    QCOMPARE(xmllint.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+    TestProcess xmllint(QStringLiteral("xmllint"));
+    xmllint.setOutput(TestProcess::Forwarded, TestProcess::Kept);
+    const int exitCode = xmllint.run({ QStringLiteral("--noout"), QStringLiteral("--dtdvalid"),
+                                       QStringLiteral(KELVANE_SOURCE_DIR "/tests/dist/xscreensaver-hack.dtd"),
+                                       description },
+                                     TimeLimit::helperProgram());
+    QVERIFY2(exitCode == 0, xmllint.standardError().constData());
 }
 
 void tst_HackConfig::controlsAreTheAdaptersOptions_data()

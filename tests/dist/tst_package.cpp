@@ -335,7 +335,7 @@ void tst_Package::installedProgramLogsInTheUsersState()
                                        : home + QStringLiteral("/.local/state");
 
     PrivateDisplay display;
-    QVERIFY(display.startXvfb(QSize(160, 120), PrivateDisplay::WithoutGlx));
+    QVERIFY(display.startXvfb(QSize(160, 120), PrivateDisplay::WithoutOpenGL));
     XcbClient client(display.display());
     QVERIFY(client.isConnected());
     const xcb_window_t host = client.createWindow(QRect(0, 0, 64, 48), 0x000000);
@@ -349,9 +349,6 @@ void tst_Package::installedProgramLogsInTheUsersState()
         environment.insert(QStringLiteral("XDG_STATE_HOME"), state);
     else
         environment.remove(QStringLiteral("XDG_STATE_HOME"));
-    // The toolkit falls back from GLX to EGL; with no EGL driver to load,
-    // no context can be made at all.
-    environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"), user.filePath(QStringLiteral("none.json")));
 
     const QStringList packageBefore = filesBelow(m_root.path());
     program.setWorkingDirectory(work);

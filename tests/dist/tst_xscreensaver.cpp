@@ -28,7 +28,7 @@ private:
     std::unique_ptr<XcbClient> m_client;
     QTemporaryDir m_home;
     QProcessEnvironment m_environment;
-    std::unique_ptr<QProcess> m_daemon;
+    std::unique_ptr<TestProcess> m_daemon;
     QString m_kelvane;
 };
 
@@ -100,33 +100,27 @@ void tst_XScreenSaver::initTestCase()
         program = QStringLiteral("setpriv");
     }
 
-    m_daemon.reset(new QProcess);
-    m_daemon->setProcessEnvironment(m_environment);
-    m_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_daemon->setStandardOutputFile(QProcess::nullDevice());
-    m_daemon->start(program, arguments);
-    QVERIFY(m_daemon->waitForStarted());
+    m_daemon.reset(new TestProcess(program));
+    m_daemon->environment() = m_environment;
+    m_daemon->setOutput(TestProcess::Dropped, TestProcess::Forwarded);
+    QVERIFY(m_daemon->start(arguments));
     QTRY_VERIFY_WITH_TIMEOUT(command(QStringLiteral("-time")), TimeLimit::start());
 }
 
 void tst_XScreenSaver::cleanupTestCase()
 {
-    if (m_daemon) {
-        command(QStringLiteral("-exit"));
-        if (!m_daemon->waitForFinished(TimeLimit::helperProgram()))
-            m_daemon->kill();
-        m_daemon->waitForFinished();
-    }
+    // Stopped, should it not end when asked.
+    if (m_daemon && command(QStringLiteral("-exit")))
+        m_daemon->waitForExit(TimeLimit::helperProgram());
+    m_daemon.reset();
 }
 
 bool tst_XScreenSaver::command(const QString &argument)
 {
-    QProcess process;
-    process.setProcessEnvironment(m_environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("xscreensaver-command"), { argument });
-    return process.waitForFinished(TimeLimit::helperProgram()) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    TestProcess process(QStringLiteral("xscreensaver-command"));
+    process.environment() = m_environment;
+    process.setOutput(TestProcess::Dropped, TestProcess::Dropped);
+    return process.run({ argument }, TimeLimit::helperProgram()) == 0;
 }
 
 QVector<qint64> tst_XScreenSaver::kelvaneProcesses() const

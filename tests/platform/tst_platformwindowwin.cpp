@@ -150,7 +150,7 @@ void tst_PlatformWindowWin::coveredViewStopsItsTimer()
     QTest::qWait(TimeLimit::resumeWhenSeen());
     const int frames = view.frames.size();
     const int ticks = view.ticks;
-    QTest::qWait(400);
+    QTest::qWait(TimeLimit::quiet());
     QCOMPARE(view.frames.size(), frames);
     QCOMPARE(view.ticks, ticks);
 

@@ -1,3 +1,4 @@
+#include "tests/support/MesaOverrides.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/RainPixels.h"
@@ -38,7 +39,9 @@ private:
     QString fragmentShaderFile();
     bool xdotool(const QStringList &arguments) const;
     QStringList entries(const QString &directory) const;
-    QStringList errorLines();
+    // Whether the program's standard error falls silent for a quiet
+    // while, as it does once its windows are composed, while it still runs.
+    bool standardErrorFallsQuiet();
 
     QTemporaryDir m_dir;
     QString m_binDir;
@@ -54,14 +57,6 @@ private:
 namespace {
 
 const QByteArray windowClass("kelvane");
-constexpr int quietWatchMs = 10000;
-// Once the view has found that it has no context, the toolkit still says so
-// for the first frames that compose the window: two lines each.
-constexpr int laterLines = 6;
-// A failed build tells the standard error once (a compile log with its
-// source runs to a dozen lines), and the toolkit a few times more when it
-// composes the window.
-constexpr int failureLines = 24;
 const QByteArray noContextLog = "No OpenGL context could be made.\n";
 const QRgb backdropColour = 0xff00ff;
 
@@ -76,7 +71,7 @@ void tst_NoOpenGL::initTestCase()
     m_config = m_dir.filePath(QStringLiteral("config"));
     m_state = m_dir.filePath(QStringLiteral("state"));
     QVERIFY(QDir().mkpath(m_config));
-    QVERIFY(m_display.startXvfb(QSize(640, 480), PrivateDisplay::WithoutGlx));
+    QVERIFY(m_display.startXvfb(QSize(640, 480), PrivateDisplay::WithoutOpenGL));
     m_client.reset(new XcbClient(m_display.display()));
     QVERIFY(m_client->isConnected());
     // Where the dialog's controls are, on a screen of the same size.
@@ -108,11 +103,6 @@ bool tst_NoOpenGL::startProgram(const QStringList &arguments, bool openGL, const
         environment = m_display.environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
     environment.insert(QStringLiteral("XDG_STATE_HOME"), m_state);
-    // The toolkit falls back from GLX to EGL, which Mesa offers without any
-    // help from the X server; with no EGL driver to load, nothing is left.
-    if (!openGL)
-        environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"),
-                           m_dir.filePath(QStringLiteral("none.json")));
     for (const QString &variable : extra)
         environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     return m_program->start(arguments);
@@ -123,9 +113,18 @@ QStringList tst_NoOpenGL::entries(const QString &directory) const
     return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
-QStringList tst_NoOpenGL::errorLines()
+bool tst_NoOpenGL::standardErrorFallsQuiet()
 {
-    return QString::fromLocal8Bit(m_program->standardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The toolkit says what it lacks for the first frames that compose the
+    // windows; a program that asked for frames on would say it at every one.
+    const QDeadlineTimer deadline(TimeLimit::start());
+    while (m_program->waitForStandardError(TimeLimit::quiet())) {
+        if (deadline.hasExpired()) {
+            qWarning("%s", m_program->standardError().right(2000).constData());
+            return false;
+        }
+    }
+    return m_program->isRunning();
 }
 
 bool tst_NoOpenGL::xdotool(const QStringList &arguments) const
@@ -164,15 +163,10 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
     // The view has found that it has no context once the log is there.
     QFile log(m_state + QStringLiteral("/kelvane.log"));
     QTRY_VERIFY_WITH_TIMEOUT(log.exists(), TimeLimit::start());
-    QVERIFY(m_program->isRunning());
     // The toolkit warns that it has no context whenever a frame is asked
     // for; the views ask for none, so a saver left running for hours does
     // not fill its log with that.
-    const int linesAtLog = errorLines().size();
-    QTest::qWait(quietWatchMs);
-    QVERIFY(m_program->isRunning());
-    const QStringList lines = errorLines();
-    QVERIFY2(lines.size() - linesAtLog <= laterLines, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(standardErrorFallsQuiet());
 
     if (host != XCB_WINDOW_NONE) {
         m_client->destroyWindow(host);
@@ -263,13 +257,8 @@ void tst_NoOpenGL::failedBuildIsQuietAndLogged_data()
 
     QTest::newRow("no context") << false << QStringList() << QByteArray()
                                 << QRegularExpression::escape(QString::fromLatin1(noContextLog));
-    // The driver claims OpenGL 1.5 with the shader objects but neither kind
-    // of shader.
-    QTest::newRow("no shaders") << true
-                                << QStringList{ "MESA_GL_VERSION_OVERRIDE=1.5",
-                                                "MESA_EXTENSION_OVERRIDE=-GL_ARB_vertex_shader "
-                                                "-GL_ARB_fragment_shader" }
-                                << QByteArray() << "^OpenGL 1\\.5 .* found \\(.+\\): shaders unsupported\\.\n$";
+    QTest::newRow("no shaders") << true << MesaOverrides::withoutShaders() << QByteArray()
+                                << "^OpenGL 1\\.5 .* found \\(.+\\): shaders unsupported\\.\n$";
     // Shaders as extensions only, below OpenGL 2.0: the toolkit calls them
     // by their 2.0 names, which Windows leaves unresolved in such a context.
     QTest::newRow("OpenGL 1.4 with shader extensions")
@@ -284,8 +273,8 @@ void tst_NoOpenGL::failedBuildIsQuietAndLogged_data()
 }
 
 // A context that cannot build the program, or none: the standard error
-// hears of it a few times, not at every frame; the view asks for no frames,
-// and the log says why.
+// hears of it from the toolkit while the window is composed, not at every
+// frame; the view asks for no frames, and the log says why.
 void tst_NoOpenGL::failedBuildIsQuietAndLogged()
 {
     QFETCH(bool, openGL);
@@ -307,10 +296,7 @@ void tst_NoOpenGL::failedBuildIsQuietAndLogged()
     QVERIFY(startProgram({ QStringLiteral("/s") }, openGL, environment));
     QFile logFile(m_state + QStringLiteral("/kelvane.log"));
     QTRY_VERIFY_WITH_TIMEOUT(logFile.exists(), TimeLimit::start());
-    QTest::qWait(quietWatchMs);
-    QVERIFY(m_program->isRunning());
-    const QStringList lines = errorLines();
-    QVERIFY2(lines.size() <= failureLines, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(standardErrorFallsQuiet());
     QVERIFY(logFile.open(QIODevice::ReadOnly));
     const QString written = QString::fromUtf8(logFile.readAll());
     QVERIFY2(written.contains(QRegularExpression(log)), qPrintable(written));

@@ -1,10 +1,12 @@
 #include "app/QtApplication.h"
 #include "tests/support/AppProbe.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 
 #include <QtTest>
 
 #include <csignal>
+#include <limits>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -33,7 +35,6 @@ private slots:
     void fullDiskKeepsTheOldFile();
     void permissionsKeepTheFile_data();
     void permissionsKeepTheFile();
-    void largeFileSavesInProportion_data();
     void largeFileSavesInProportion();
 
 private:
@@ -132,9 +133,10 @@ bool tst_SettingsFaults::write(const QString &path, const QByteArray &content)
 
 bool tst_SettingsFaults::canDropPrivileges()
 {
-    return QProcess::execute(QStringLiteral("setpriv"),
-                             { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups"), QStringLiteral("true") })
+    TestProcess setpriv(QStringLiteral("setpriv"));
+    return setpriv.run({ QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                         QStringLiteral("--clear-groups"), QStringLiteral("true") },
+                       TimeLimit::helperProgram())
         == 0;
 }
 
@@ -313,15 +315,14 @@ void tst_SettingsFaults::fullDiskKeepsTheOldFile()
         "XDG_CONFIG_HOME=\"$1\" \"$2\" | sed -n 2p\n"
         "ls -A \"$1\"\n"
         "cat \"$1/kelvane.conf\"\n");
-    QProcess process;
-    process.start(QStringLiteral("unshare"), { "--map-root-user", "--mount", "sh", "-c", script, "sh", home,
-                                                m_probe, flag });
-    QVERIFY(process.waitForFinished(TimeLimit::end()));
-    if (process.exitCode() == 77 || process.exitStatus() != QProcess::NormalExit
-        || process.readAllStandardError().contains("unshare"))
+    TestProcess process(QStringLiteral("unshare"));
+    process.setOutput(TestProcess::Kept, TestProcess::Kept);
+    QVERIFY(process.start({ "--map-root-user", "--mount", "sh", "-c", script, "sh", home, m_probe, flag }));
+    QVERIFY(process.waitForExit(TimeLimit::end()));
+    if (process.exitCode() == 77 || process.exitCode() == -1 || process.standardError().contains("unshare"))
         QSKIP("no private mount namespace here");
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(process.readAllStandardOutput(), QByteArray("true\nkelvane.conf\n") + storedTrue);
+    QCOMPARE(process.standardOutput(), QByteArray("true\nkelvane.conf\n") + storedTrue);
 }
 
 void tst_SettingsFaults::permissionsKeepTheFile_data()
@@ -366,39 +367,49 @@ void tst_SettingsFaults::permissionsKeepTheFile()
     QCOMPARE(::chmod(home.constData(), 0755), 0);
 }
 
-void tst_SettingsFaults::largeFileSavesInProportion_data()
-{
-    QTest::addColumn<int>("keys");
-    QTest::newRow("10,000 keys") << 10000;
-    QTest::newRow("100,000 keys") << 100000;
-}
-
 // A file that other programs, or a script gone wrong, filled with keys: the
-// save reads and checks it whole, in time proportional to its size. The
-// figure printed is the time per thousand keys, the same at both sizes.
+// save reads and checks it whole and keeps every key, in time that grows in
+// proportion to the file. What the other keys add to the time of a save of
+// ours alone is compared at two sizes in one run: ten times the keys add
+// about ten times as much, where work for each key over the whole file
+// would add a hundred times as much.
 void tst_SettingsFaults::largeFileSavesInProportion()
 {
-    QFETCH(int, keys);
-    const QString home = configHome(QString());
-    const QString store = configHome(QStringLiteral("kelvane.conf"));
-    QByteArray content = storedTrue + "\n[Other]\n";
-    for (int i = 0; i < keys; ++i)
-        content += "Key" + QByteArray::number(i) + "=" + QByteArray(32, 'x') + "\n";
-    QVERIFY(write(store, content));
+    const int sizes[] = { 0, 10000, 100000 };
+    qint64 fastest[3] = {};
+    for (int size = 0; size < 3; ++size) {
+        const int keys = sizes[size];
+        const QString home = configHome(QString::number(keys));
+        const QString store = home + QStringLiteral("/kelvane.conf");
+        QVERIFY(QDir().mkpath(home));
+        QByteArray content = storedTrue + "\n[Other]\n";
+        for (int i = 0; i < keys; ++i)
+            content += "Key" + QByteArray::number(i) + "=" + QByteArray(32, 'x') + "\n";
+        // The fastest of a few saves: the machine's other work only ever
+        // slows one down.
+        fastest[size] = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QVERIFY(write(store, content));
+            QElapsedTimer clock;
+            clock.start();
+            const AppProbe::Run save = run({ "save", "0" }, home);
+            fastest[size] = qMin(fastest[size], clock.elapsed());
+            QVERIFY2(save.finished, "the save did not end in time");
+            QCOMPARE(save.exitCode, 0);
 
-    QElapsedTimer clock;
-    clock.start();
-    const AppProbe::Run save = run({ "save", "0" }, home);
-    const qint64 elapsed = clock.elapsed();
-    QVERIFY2(save.finished, "the save did not end in time");
-    qInfo("%d keys: load and save in %lld ms, %.1f ms per 1000 keys", keys, elapsed, 1000.0 * elapsed / keys);
-    QCOMPARE(save.exitCode, 0);
-
-    const QSettings saved(store, QSettings::IniFormat);
-    QCOMPARE(saved.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("false"));
-    // The other program's keys and every one of ours.
-    QCOMPARE(saved.allKeys().size(), keys + 1 + QtApplication::rainSettingsKeys().size());
-    QCOMPARE(entries(home), QStringList{ "kelvane.conf" });
+            const QSettings saved(store, QSettings::IniFormat);
+            QCOMPARE(saved.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("false"));
+            // The other program's keys and every one of ours.
+            QCOMPARE(saved.allKeys().size(), keys + 1 + QtApplication::rainSettingsKeys().size());
+            QCOMPARE(entries(home), QStringList{ "kelvane.conf" });
+        }
+    }
+    const qint64 added = fastest[1] - fastest[0];
+    const qint64 addedByTenTimes = fastest[2] - fastest[0];
+    qInfo("load and save in %lld ms alone, %lld ms more with %d keys, %lld ms more with %d keys", fastest[0], added,
+          sizes[1], addedByTenTimes, sizes[2]);
+    QVERIFY(added > 0);
+    QVERIFY2(addedByTenTimes < 30 * added, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(addedByTenTimes).arg(added)));
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsFaults)

@@ -1,7 +1,7 @@
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,11 +43,10 @@ void tst_KelvaneRender::initTestCase()
 
 tst_KelvaneRender::Run tst_KelvaneRender::run(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(KELVANE_RENDER_BINARY), arguments);
-    const bool finished = process.waitForFinished(2 * TimeLimit::start());
-    return Run { finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                 process.readAllStandardOutput(), process.readAllStandardError() };
+    TestProcess process(QStringLiteral(KELVANE_RENDER_BINARY));
+    process.setOutput(TestProcess::Kept, TestProcess::Kept);
+    const int exitCode = process.run(arguments, 2 * TimeLimit::start());
+    return Run { exitCode, process.standardOutput(), process.standardError() };
 }
 
 QString tst_KelvaneRender::outputPath(const QString &name) const

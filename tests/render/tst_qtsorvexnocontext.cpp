@@ -26,13 +26,6 @@ private:
     QString m_logPath;
 };
 
-namespace {
-
-// Sixteen ticks of the 25 ms timer.
-const int idleWatchMs = 400;
-
-} // namespace
-
 void tst_QtSorvexNoContext::initTestCase()
 {
     m_logPath = qtApp()->logFilePath();
@@ -99,7 +92,7 @@ void tst_QtSorvexNoContext::failedViewBesideWorkingOne()
     QCOMPARE(log.readAll(), QByteArray("No OpenGL context could be made.\n"));
     // No frames asked for: the timer stands still.
     const int ticks = failed->ticks;
-    QTest::qWait(idleWatchMs);
+    QTest::qWait(TimeLimit::quiet());
     QCOMPARE(failed->ticks, ticks);
     QVERIFY(failed->frames.isEmpty());
 

@@ -1,5 +1,6 @@
 #include "render/QtAnimationTimer.h"
 #include "render/QtSorvex.h"
+#include "tests/support/MesaOverrides.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
 
@@ -29,13 +30,10 @@ private:
 
 namespace {
 
-// Sixteen ticks of the 25 ms timer.
-const int idleWatchMs = 400;
-
 void withoutShaders()
 {
-    qputenv("MESA_GL_VERSION_OVERRIDE", "1.5");
-    qputenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_vertex_shader -GL_ARB_fragment_shader");
+    for (const QString &variable : MesaOverrides::withoutShaders())
+        qputenv(qPrintable(variable.section(QLatin1Char('='), 0, 0)), variable.section(QLatin1Char('='), 1).toUtf8());
 }
 
 } // namespace
@@ -75,7 +73,7 @@ void tst_QtSorvexNoShaders::failedBuildStopsTheAnimation()
     QVERIFY2(written.startsWith("OpenGL 1.5 ") && written.endsWith(": shaders unsupported.\n"), written.constData());
 
     const int ticks = m_ticks;
-    QTest::qWait(idleWatchMs);
+    QTest::qWait(TimeLimit::quiet());
     QCOMPARE(m_ticks, ticks);
 
     QImage black(view.size(), QImage::Format_RGB32);

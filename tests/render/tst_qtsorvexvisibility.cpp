@@ -1,10 +1,9 @@
 #include "tests/support/RecordingSorvex.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/WindowManager.h"
 #include "tests/support/XcbClient.h"
-
-#include <QProcess>
 
 #include <xcb/xcb.h>
 
@@ -31,10 +30,12 @@ private slots:
     void showingAgainRunsOneTimer();
 
 private:
-    // Frames drawn and timer ticks over a while.
+    // Frames drawn and timer ticks over a quiet while, and how long that
+    // was.
     struct Activity {
         int frames;
         int ticks;
+        qint64 milliseconds;
     };
     static Activity watch(const RecordingSorvex &view);
     static bool showAndAnimate(RecordingSorvex &view);
@@ -45,30 +46,20 @@ private:
 
 namespace {
 
-// Sixteen ticks of the 25 ms timer.
-const int idleWatchMs = 400;
-
 // A compositing manager on the test's display while this lives.
 class Compositor
 {
 public:
-    ~Compositor()
+    Compositor()
+        : m_process(QStringLiteral("xcompmgr"))
     {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(TimeLimit::window()))
-            m_process.kill();
-        m_process.waitForFinished(TimeLimit::window());
+        m_process.setOutput(TestProcess::Dropped, TestProcess::Forwarded);
     }
 
     // True once it owns the compositing manager's selection.
     bool start()
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("xcompmgr"), QStringList());
-        return m_process.waitForStarted(TimeLimit::window())
-            && QTest::qWaitFor([] { return owned(); }, TimeLimit::window());
+        return m_process.start() && QTest::qWaitFor([] { return owned(); }, TimeLimit::window());
     }
 
 private:
@@ -88,7 +79,7 @@ private:
         return result;
     }
 
-    QProcess m_process;
+    TestProcess m_process;
 };
 
 // Another client's window at exactly the given place, above every other:
@@ -139,8 +130,10 @@ tst_QtSorvexVisibility::Activity tst_QtSorvexVisibility::watch(const RecordingSo
 {
     const int frames = view.frames.size();
     const int ticks = view.ticks;
-    QTest::qWait(idleWatchMs);
-    return Activity { view.frames.size() - frames, view.ticks - ticks };
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(TimeLimit::quiet());
+    return Activity { view.frames.size() - frames, view.ticks - ticks, clock.elapsed() };
 }
 
 bool tst_QtSorvexVisibility::showAndAnimate(RecordingSorvex &view)
@@ -229,14 +222,15 @@ void tst_QtSorvexVisibility::coveredViewIsIdle()
         justSo ? m_client->rootGeometry(xcb_window_t(view.winId())) : QRect(QPoint(), m_client->rootSize())));
     QTRY_VERIFY_WITH_TIMEOUT(m_client->isViewable(above->window()), TimeLimit::window());
     // A frame on its way when the cover came may still be drawn.
-    QTest::qWait(idleWatchMs);
+    QTest::qWait(TimeLimit::quiet());
     const Activity covered = watch(view);
     QCOMPARE(covered.frames, 0);
     // Not even the timer runs.
     QCOMPARE(covered.ticks, 0);
 
     above.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(watch(view).frames > 0, TimeLimit::resumeWhenSeen());
+    const int framesCovered = view.frames.size();
+    QTRY_VERIFY_WITH_TIMEOUT(view.frames.size() > framesCovered, TimeLimit::resumeWhenSeen());
 }
 
 void tst_QtSorvexVisibility::partlyCoveredViewAnimates()
@@ -251,7 +245,8 @@ void tst_QtSorvexVisibility::partlyCoveredViewAnimates()
     const QRect area = m_client->rootGeometry(xcb_window_t(view.winId()));
     const Cover above(area.adjusted(0, 0, -1, 0));
     QTRY_VERIFY_WITH_TIMEOUT(m_client->isViewable(above.window()), TimeLimit::window());
-    QTest::qWait(idleWatchMs);
+    // Long enough for the view to have looked whether it is covered.
+    QTest::qWait(TimeLimit::quiet());
     QVERIFY(watch(view).frames > 0);
 }
 
@@ -265,10 +260,11 @@ void tst_QtSorvexVisibility::showingAgainRunsOneTimer()
     }
     QVERIFY(showAndAnimate(view));
 
-    // One 25 ms timer ticks about 16 times in 400 ms, and never more often;
-    // the four timers of earlier shows would tick about 80 times.
+    // One 25 ms timer ticks once every 25 ms, and never more often; with
+    // the four timers of earlier shows it would tick five times as often.
     const Activity shown = watch(view);
-    QVERIFY2(shown.ticks <= idleWatchMs / 25 + 2, qPrintable(QString::number(shown.ticks)));
+    QVERIFY2(shown.ticks <= shown.milliseconds / 25 + 2,
+             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(shown.ticks).arg(shown.milliseconds)));
 }
 
 KELVANE_TEST_MAIN(tst_QtSorvexVisibility)

@@ -1,6 +1,6 @@
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -37,12 +37,13 @@ void tst_ShaderSources::referenceCompilerAccepts()
 
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("glslangValidator"));
     QVERIFY2(!validator.isEmpty(), "glslangValidator (glslang-tools) is not installed");
-    QProcess process;
+    TestProcess process(validator);
+    process.setOutput(TestProcess::Kept, TestProcess::Kept);
     // -d: a source without a version directive is desktop GLSL 1.10.
-    process.start(validator, { QStringLiteral("-d"), QStringLiteral("-S"), stage, path });
-    QVERIFY(process.waitForFinished(TimeLimit::helperProgram()));
-    const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
-    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, output.constData());
+    const int exitCode = process.run({ QStringLiteral("-d"), QStringLiteral("-S"), stage, path },
+                                     TimeLimit::helperProgram());
+    const QByteArray output = process.standardOutput() + process.standardError();
+    QVERIFY2(exitCode == 0, output.constData());
     QVERIFY2(!output.contains("WARNING"), output.constData());
 }
 

@@ -45,7 +45,6 @@ private:
 namespace {
 
 const QRect hostGeometry(0, 0, 160, 90);
-const int idleSeconds = 5;
 
 } // namespace
 
@@ -119,10 +118,10 @@ void tst_FrameBudget::previewIdleWhileItsHostIsHidden()
 
     m_client->setMapped(m_host, false);
     // A frame on its way when the host went may still arrive.
-    QTest::qWait(500);
+    QTest::qWait(TimeLimit::quiet());
     m_log->read();
     const int before = m_log->frames().size();
-    QTest::qWait(idleSeconds * 1000);
+    QTest::qWait(TimeLimit::quiet());
     m_log->read();
     QCOMPARE(m_log->frames().size(), before);
     QVERIFY(m_program->isRunning());

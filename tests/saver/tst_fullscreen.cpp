@@ -333,7 +333,7 @@ void tst_FullScreen::endsWhenAnotherClientTakesTheFocus()
     QVERIFY(xdotool({ focus, QStringLiteral("--sync"), QString::number(other) }));
     if (manualClose) {
         // Every window still up once the server has told the saver.
-        QTest::qWait(1000);
+        QTest::qWait(TimeLimit::quiet());
         QVERIFY(m_saver->isRunning());
         QCOMPARE(client.viewableWindowsOfClass(windowClass).size(), 2);
         for (const xcb_window_t window : windows)
@@ -359,7 +359,7 @@ void tst_FullScreen::focusAmongItsOwnWindowsEndsNothing()
     }
     // The root window and no window at all are no other program either.
     QVERIFY(xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(client.root()) }));
-    QTest::qWait(1000);
+    QTest::qWait(TimeLimit::quiet());
     QVERIFY(m_saver->isRunning());
     QVERIFY(xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(windows.at(1)),
                       QStringLiteral("key"), QStringLiteral("a") }));

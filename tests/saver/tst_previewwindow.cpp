@@ -40,7 +40,7 @@ void tst_PreviewWindow::closesOnceItsHostHasGone()
     QVERIFY(preview.isVisible());
     // A host that stays is looked at again and again without effect; the
     // first look after it has gone closes the preview.
-    QTest::qWait(TimeLimit::endAfterHostGone());
+    QTest::qWait(TimeLimit::quiet());
     QVERIFY(preview.isVisible());
     m_client.destroyWindow(host);
     QTRY_VERIFY_WITH_TIMEOUT(!preview.isVisible(), TimeLimit::endAfterHostGone());
@@ -73,7 +73,7 @@ void tst_PreviewWindow::noHostCheckBeforeTheFirstShow()
     CloseRecorder recorder;
     preview.installEventFilter(&recorder);
     m_client.destroyWindow(host);
-    QTest::qWait(TimeLimit::endAfterHostGone());
+    QTest::qWait(TimeLimit::quiet());
     QCOMPARE(recorder.closes, 0);
 }
 

@@ -25,7 +25,7 @@ private slots:
     void coveredFromTheFirstInstant();
 
 private:
-    bool startProgram(const QStringList &arguments, bool openGL);
+    bool startProgram(const QStringList &arguments);
     // The area that the program's window covers once it is mapped, in root
     // coordinates; empty when it never was.
     QRect waitUntilMapped(xcb_window_t host);
@@ -61,7 +61,7 @@ void tst_ScreenCover::cleanup()
     m_display.reset();
 }
 
-bool tst_ScreenCover::startProgram(const QStringList &arguments, bool openGL)
+bool tst_ScreenCover::startProgram(const QStringList &arguments)
 {
     m_program.reset(new TestProcess);
     m_program->setOutput(TestProcess::Dropped, TestProcess::Dropped);
@@ -69,10 +69,6 @@ bool tst_ScreenCover::startProgram(const QStringList &arguments, bool openGL)
     environment = m_display->environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), m_dir->filePath(QStringLiteral("state")));
-    // Without GLX the toolkit falls back to EGL, which Mesa offers without
-    // the X server's help; with no EGL driver to load, nothing is left.
-    if (!openGL)
-        environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"), m_dir->filePath(QStringLiteral("none.json")));
     return m_program->start(arguments);
 }
 
@@ -112,7 +108,7 @@ void tst_ScreenCover::coveredFromTheFirstInstant()
     QFETCH(bool, preview);
     QFETCH(bool, openGL);
     m_display.reset(new PrivateDisplay);
-    QVERIFY(m_display->startXvfb(screen.size(), openGL ? PrivateDisplay::WithGlx : PrivateDisplay::WithoutGlx));
+    QVERIFY(m_display->startXvfb(screen.size(), openGL ? PrivateDisplay::WithOpenGL : PrivateDisplay::WithoutOpenGL));
     m_client.reset(new XcbClient(m_display->display()));
     QVERIFY(m_client->isConnected());
 
@@ -121,8 +117,7 @@ void tst_ScreenCover::coveredFromTheFirstInstant()
     m_client->drawText(host, QPoint(4, 16), "private text", textColour, privateColour);
     const QImage before = m_client->grab(m_client->root());
     QVERIFY(showsColour(before, privateColour) && showsColour(before, textColour));
-    QVERIFY(startProgram(preview ? QStringList{ QStringLiteral("/p"), QString::number(host) } : QStringList{ "/s" },
-                         openGL));
+    QVERIFY(startProgram(preview ? QStringList{ QStringLiteral("/p"), QString::number(host) } : QStringList{ "/s" }));
 
     const QRect covered = waitUntilMapped(preview ? host : xcb_window_t(XCB_WINDOW_NONE));
     QVERIFY(!covered.isEmpty());

@@ -1,8 +1,6 @@
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TimeLimit.h"
 
-#include <QtTest>
-
 namespace {
 
 QString sizeText(const QSize &size)
@@ -14,35 +12,31 @@ QString sizeText(const QSize &size)
 
 PrivateDisplay::PrivateDisplay() = default;
 
-PrivateDisplay::~PrivateDisplay()
-{
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(TimeLimit::helperProgram()))
-        m_server.kill();
-    m_server.waitForFinished();
-}
+PrivateDisplay::~PrivateDisplay() = default;
 
 bool PrivateDisplay::start(const QString &server, const QStringList &arguments)
 {
-    m_server.setStandardErrorFile(QProcess::nullDevice());
-    m_server.start(server, QStringList{ "-displayfd", "1" } + arguments);
-    // The server writes its display number once it takes clients.
-    if (!m_server.waitForStarted()
-        || !QTest::qWaitFor([this] { return m_server.canReadLine(); }, TimeLimit::helperProgram()))
-        return false;
-    m_display = ':' + m_server.readLine().trimmed();
-    return true;
+    return startServer(server, QStringList{ QStringLiteral("-displayfd"), QStringLiteral("1") } + arguments);
 }
 
-bool PrivateDisplay::startXvfb(const QSize &size, Glx glx)
+bool PrivateDisplay::startXvfb(const QSize &size, OpenGL openGL)
 {
-    return start(QStringLiteral("Xvfb"),
-                 { QStringLiteral("-screen"), QStringLiteral("0"), sizeText(size) + QStringLiteral("x24"),
-                   QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
-                   glx == WithGlx ? QStringLiteral("+extension") : QStringLiteral("-extension"),
-                   QStringLiteral("GLX") });
+    m_openGL = openGL;
+    QStringList arguments{ sizeText(size) };
+    if (openGL == WithoutOpenGL)
+        arguments << QStringLiteral("--no-glx");
+    return startServer(QStringLiteral(KELVANE_XVFB), arguments);
+}
+
+bool PrivateDisplay::startServer(const QString &program, const QStringList &arguments)
+{
+    m_server.reset(new TestProcess(program));
+    m_server->setOutput(TestProcess::Kept, TestProcess::Dropped);
+    if (!m_server->start(arguments))
+        return false;
+    const QByteArray number = m_server->readLine(TimeLimit::helperProgram()).trimmed();
+    m_display = ':' + number;
+    return !number.isEmpty();
 }
 
 bool PrivateDisplay::startXephyr(const QList<QSize> &screens)
@@ -61,23 +55,25 @@ QByteArray PrivateDisplay::display() const
 
 qint64 PrivateDisplay::processId() const
 {
-    return m_server.processId();
+    return m_server ? m_server->processId() : 0;
 }
 
 QProcessEnvironment PrivateDisplay::environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+    // Without GLX the toolkit falls back to EGL, which Mesa offers without
+    // the X server's help; with no EGL driver to load (a file that cannot
+    // exist), nothing is left.
+    if (m_openGL == WithoutOpenGL)
+        environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"), QStringLiteral("/dev/null/none.json"));
     return environment;
 }
 
 bool PrivateDisplay::run(const QString &program, const QStringList &arguments) const
 {
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    return process.waitForFinished(TimeLimit::helperProgram()) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    TestProcess process(program);
+    process.environment() = environment();
+    process.setOutput(TestProcess::Dropped, TestProcess::Forwarded);
+    return process.run(arguments, TimeLimit::helperProgram()) == 0;
 }

@@ -1,37 +1,43 @@
 #pragma once
 
+#include "tests/support/TestProcess.h"
+
 #include <QByteArray>
 #include <QList>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QStringList>
 
+#include <memory>
+
 // An X server of a test's own, beside the one the test runs on, for what
-// that one cannot do (no GLX, screens switched through RandR, a nested
+// that one cannot do (no OpenGL, screens switched through RandR, a nested
 // server under a window manager), and of the benchmark's runs.
 class PrivateDisplay
 {
 public:
-    enum Glx { WithGlx, WithoutGlx };
+    enum OpenGL { WithOpenGL, WithoutOpenGL };
 
     PrivateDisplay();
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay &) = delete;
     PrivateDisplay &operator=(const PrivateDisplay &) = delete;
 
-    // Starts server with its arguments and waits until it takes clients.
+    // Starts an X server with its arguments and waits until it takes
+    // clients.
     bool start(const QString &server, const QStringList &arguments);
-    // An Xvfb of one screen of size, with or without the X server's OpenGL
-    // (without it, and with no EGL driver either, no OpenGL context can be
-    // made).
-    bool startXvfb(const QSize &size, Glx glx);
+    // The tests' Xvfb (tests/xvfb) of one screen of size. Without OpenGL it
+    // has no GLX, and the programs started in environment() find no EGL
+    // driver either: no OpenGL context can be made.
+    bool startXvfb(const QSize &size, OpenGL openGL);
     // An Xephyr on the display the test runs on, whose screens of the given
     // sizes the toolkit sees side by side as separate screens (Xinerama,
     // without RandR).
     bool startXephyr(const QList<QSize> &screens);
     // As in DISPLAY, ":N".
     QByteArray display() const;
-    // The test's environment with DISPLAY naming this server.
+    // The test's environment with DISPLAY naming this server, for a program
+    // run on it.
     QProcessEnvironment environment() const;
     // The server's process, for what the system reports about it.
     qint64 processId() const;
@@ -40,6 +46,11 @@ public:
     bool run(const QString &program, const QStringList &arguments) const;
 
 private:
-    QProcess m_server;
+    // Starts program, which writes the display number on its standard
+    // output once the server takes clients, and waits for that.
+    bool startServer(const QString &program, const QStringList &arguments);
+
+    std::unique_ptr<TestProcess> m_server;
     QByteArray m_display;
+    OpenGL m_openGL = WithOpenGL;
 };

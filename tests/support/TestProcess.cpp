@@ -1,6 +1,7 @@
 #include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 
 namespace {
@@ -61,6 +62,7 @@ bool TestProcess::start(const QStringList &arguments)
 {
     m_exitCode = -1;
     m_output.clear();
+    m_lineStart = 0;
     m_error.clear();
     m_process.setProcessEnvironment(m_environment);
     m_process.setProcessChannelMode(channelMode(m_standardOutput == Forwarded, m_standardError == Forwarded));
@@ -69,6 +71,17 @@ bool TestProcess::start(const QStringList &arguments)
     m_process.setStandardErrorFile(m_standardError == Dropped ? QProcess::nullDevice() : QString());
     m_process.start(m_program, arguments);
     return m_process.waitForStarted(TimeLimit::start());
+}
+
+int TestProcess::run(const QStringList &arguments, int timeout)
+{
+    if (!start(arguments))
+        return -1;
+    if (!waitForExit(timeout)) {
+        stop();
+        return -1;
+    }
+    return exitCode();
 }
 
 bool TestProcess::isRunning() const
@@ -91,6 +104,11 @@ int TestProcess::exitCode() const
     return isRunning() ? -1 : m_exitCode;
 }
 
+void TestProcess::write(const QByteArray &data)
+{
+    m_process.write(data);
+}
+
 void TestProcess::terminate()
 {
     m_process.terminate();
@@ -111,6 +129,23 @@ QByteArray TestProcess::standardOutput()
 {
     m_output += m_process.readAllStandardOutput();
     return m_output;
+}
+
+QByteArray TestProcess::readLine(int timeout)
+{
+    const QDeadlineTimer deadline(timeout);
+    m_process.setReadChannel(QProcess::StandardOutput);
+    int end = standardOutput().indexOf('\n', m_lineStart);
+    while (end < 0) {
+        if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
+            return QByteArray();
+        end = standardOutput().indexOf('\n', m_lineStart);
+    }
+    QByteArray line = m_output.mid(m_lineStart, end - m_lineStart);
+    m_lineStart = end + 1;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
 }
 
 QByteArray TestProcess::standardError()

@@ -35,6 +35,10 @@ public:
 
     // True once it runs.
     bool start(const QStringList &arguments = QStringList());
+    // Starts it and waits for its end within timeout milliseconds: the code
+    // it exited with; -1 when it did not start, crashed, or did not end in
+    // time (then it is stopped).
+    int run(const QStringList &arguments, int timeout);
     bool isRunning() const;
     qint64 processId() const;
 
@@ -51,8 +55,15 @@ public:
     // that: for a test's cleanup, where how it ends is not what is tested.
     void stop();
 
+    // Writes data to its standard input.
+    void write(const QByteArray &data);
+
     // All it has written so far, where that output is Kept.
     QByteArray standardOutput();
+    // The next line of its standard output (Kept) that this has not given
+    // yet, without its end (LF, or CR LF as a Windows program writes it);
+    // waits up to timeout milliseconds for it. Null when none comes.
+    QByteArray readLine(int timeout);
     QByteArray standardError();
     // True when it writes more to its standard error within timeout
     // milliseconds, false when it ends or stays silent.
@@ -68,5 +79,7 @@ private:
     Output m_standardError = Forwarded;
     int m_exitCode = -1;
     QByteArray m_output;
+    // Where the first line not yet given by readLine starts in m_output.
+    int m_lineStart = 0;
     QByteArray m_error;
 };

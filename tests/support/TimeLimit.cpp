@@ -70,6 +70,11 @@ int inputHandled()
     return scaled(3000);
 }
 
+int quiet()
+{
+    return scaled(1500);
+}
+
 int startUnderWine()
 {
     return scaled(60000);

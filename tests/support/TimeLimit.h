@@ -34,6 +34,10 @@ int resumeWhenSeen();
 // ending, or showing what the input changed. A test that shows that input
 // is ignored watches the program this long.
 int inputHandled();
+// Watching for what must not happen (a frame, a tick of a stopped timer, a
+// line of output, a window closing): what would happen shows well within
+// this. The slowest of it is the preview's look for its host, once a second.
+int quiet();
 // Starting a program under Wine until its windows show their first frames:
 // Wine starts a process slowly, more so the first in a new prefix.
 int startUnderWine();

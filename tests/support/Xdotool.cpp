@@ -1,40 +1,26 @@
 #include "tests/support/Xdotool.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
-
-#include <QProcess>
-
-namespace Xdotool {
-
-namespace {
 
 // xdotool answers at once; the bound only keeps a wedged one from hanging
 // the test.
-bool finished(QProcess &process, const QStringList &arguments, const QProcessEnvironment &environment)
-{
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (process.waitForFinished(TimeLimit::helperProgram()))
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    process.kill();
-    process.waitForFinished();
-    return false;
-}
-
-} // namespace
+namespace Xdotool {
 
 QString output(const QStringList &arguments)
 {
-    QProcess process;
-    if (!finished(process, arguments, QProcessEnvironment::systemEnvironment()))
+    TestProcess process(QStringLiteral("xdotool"));
+    process.setOutput(TestProcess::Kept, TestProcess::Forwarded);
+    if (process.run(arguments, TimeLimit::helperProgram()) != 0)
         return QString();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(process.standardOutput()).trimmed();
 }
 
 bool run(const QStringList &arguments, const QProcessEnvironment &environment)
 {
-    QProcess process;
-    return finished(process, arguments, environment);
+    TestProcess process(QStringLiteral("xdotool"));
+    process.environment() = environment;
+    process.setOutput(TestProcess::Dropped, TestProcess::Forwarded);
+    return process.run(arguments, TimeLimit::helperProgram()) == 0;
 }
 
 void click(quint64 window, const QPoint &position)

@@ -1,4 +1,5 @@
 #include "tests/support/ModalDriver.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/Wine.h"
 #include "widgets/QtPushButtonColor.h"
@@ -606,20 +607,19 @@ void tst_QtPushButtons::doubleClickChoosesNothingInTheDialog()
 
     // A real double-click, through the X server, while this process runs
     // its event loop; its second press comes after the dialog is open.
-    QProcess xdotool;
+    TestProcess xdotool(QStringLiteral("xdotool"));
+    xdotool.setOutput(TestProcess::Dropped, TestProcess::Forwarded);
     QColor shown;
     ModalDriver driver([&] { return fixture.dialog; },
                        [&](QWidget *dialog) {
-                           QVERIFY(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; },
-                                                   TimeLimit::window()));
+                           QVERIFY(QTest::qWaitFor([&] { return !xdotool.isRunning(); }, TimeLimit::window()));
                            // The second click's events have come in by now.
-                           QTest::qWait(200);
+                           QTest::qWait(TimeLimit::quiet());
                            shown = qobject_cast<QColorDialog *>(dialog)->currentColor();
                            clickDialogButton(dialog, QDialogButtonBox::Cancel);
                        });
-    xdotool.start(QStringLiteral("xdotool"),
-                  { "mousemove", "--sync", QString::number(field.x()), QString::number(field.y()), "click",
-                    "--repeat", "2", "--delay", "150", "1" });
+    QVERIFY(xdotool.start({ "mousemove", "--sync", QString::number(field.x()), QString::number(field.y()), "click",
+                            "--repeat", "2", "--delay", "150", "1" }));
     QTRY_COMPARE_WITH_TIMEOUT(driver.handled(), 1, TimeLimit::window());
     QCOMPARE(xdotool.exitCode(), 0);
     QCOMPARE(shown, fixture.initial.value<QColor>());

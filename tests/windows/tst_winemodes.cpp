@@ -61,7 +61,7 @@ private:
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<QTemporaryDir> m_workingDirectory;
     std::unique_ptr<TestProcess> m_program;
-    std::unique_ptr<QProcess> m_host;
+    std::unique_ptr<TestProcess> m_host;
 };
 
 void tst_WineModes::initTestCase()
@@ -96,10 +96,6 @@ void tst_WineModes::cleanup()
 {
     // Stopped, should it still run.
     m_program.reset();
-    if (m_host && m_host->state() != QProcess::NotRunning) {
-        m_host->kill();
-        m_host->waitForFinished();
-    }
     m_host.reset();
     wine({ QStringLiteral("reg"), QStringLiteral("delete"), settingsKey, QStringLiteral("/f") });
 }
@@ -125,11 +121,9 @@ bool tst_WineModes::programEnds(int timeout)
 // The preview host: a window with a 152 x 112 pane, whose handle it prints.
 void tst_WineModes::startHost()
 {
-    m_host.reset(new QProcess);
-    m_host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_host->start(QStringLiteral("wine"), { m_hostProgram });
-    QVERIFY(m_host->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_host->canReadLine(), TimeLimit::startUnderWine());
+    m_host.reset(new TestProcess(QStringLiteral("wine")));
+    m_host->setOutput(TestProcess::Kept, TestProcess::Forwarded);
+    QVERIFY(m_host->start({ m_hostProgram }));
 }
 
 // Sends a command to the host and returns its answer up to lastLine.
@@ -139,21 +133,20 @@ QString tst_WineModes::hostCommand(const QByteArray &command, const QByteArray &
     QByteArray answer;
     const QDeadlineTimer deadline(TimeLimit::end());
     while (!answer.endsWith(lastLine + '\n')) {
-        // Text written by a Windows program ends its lines in CR LF.
-        if (m_host->canReadLine())
-            answer += m_host->readLine().replace('\r', "");
-        else if (!m_host->waitForReadyRead(int(deadline.remainingTime())))
+        const QByteArray line = m_host->readLine(int(deadline.remainingTime()));
+        if (line.isNull())
             break;
+        answer += line + '\n';
     }
     return QString::fromUtf8(answer);
 }
 
 QString tst_WineModes::wine(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral("wine"), arguments);
-    process.waitForFinished(TimeLimit::startUnderWine());
-    return QString::fromUtf8(process.readAllStandardOutput());
+    TestProcess process(QStringLiteral("wine"));
+    process.setOutput(TestProcess::Kept, TestProcess::Dropped);
+    process.run(arguments, TimeLimit::startUnderWine());
+    return QString::fromUtf8(process.standardOutput());
 }
 
 // A window of the program covers the screen and shows the rain.
@@ -273,15 +266,14 @@ void tst_WineModes::saverShowsRainInEveryQuadrant()
 // reaches the screen: the plain WGL program of openglchild.cpp, red.
 void tst_WineModes::checkOpenGLInPane(const QString &pane, bool &shows)
 {
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral("wine"), { m_openGLChildProgram, pane });
-    const bool drawing = program.waitForStarted() && program.waitForReadyRead(TimeLimit::startUnderWine());
+    TestProcess program(QStringLiteral("wine"));
+    program.setOutput(TestProcess::Kept, TestProcess::Forwarded);
+    const bool drawing =
+        program.start({ m_openGLChildProgram, pane }) && !program.readLine(TimeLimit::startUnderWine()).isNull();
     // It has swapped a frame; should the window system show it at all, it
     // shows within a frame's time.
     shows = drawing && QTest::qWaitFor([this] { return paneIsRed(); }, TimeLimit::frame());
-    program.kill();
-    program.waitForFinished();
+    program.stop();
     QVERIFY2(drawing, "the plain OpenGL program drew into the pane");
 }
 
@@ -299,7 +291,7 @@ bool tst_WineModes::paneIsRed() const
 void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
 {
     startHost();
-    const QString pane = QString::fromUtf8(m_host->readLine()).trimmed();
+    const QString pane = QString::fromUtf8(m_host->readLine(TimeLimit::startUnderWine())).trimmed();
     QVERIFY(pane.toULongLong() > 0);
     bool openGLShows = false;
     checkOpenGLInPane(pane, openGLShows);
@@ -358,7 +350,7 @@ void tst_WineModes::missingHost()
     QFETCH(QString, host);
     if (host == QLatin1String("destroyed")) {
         startHost();
-        host = QString::fromUtf8(m_host->readLine()).trimmed();
+        host = QString::fromUtf8(m_host->readLine(TimeLimit::startUnderWine())).trimmed();
         QCOMPARE(hostCommand("destroy", "destroyed"), QStringLiteral("destroyed\n"));
     }
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/p"), host });
@@ -399,11 +391,11 @@ void tst_WineModes::settingsDialogStoresTheBoxOnClose()
 {
     QFETCH(QStringList, arguments);
     // Where the controls are, from a dialog of our own with the same style.
-    QProcess measure;
-    measure.start(QStringLiteral("wine"), { QString::fromLocal8Bit(qgetenv("KELVANE_SETTINGS_LAYOUT")) });
-    QVERIFY(measure.waitForFinished(TimeLimit::startUnderWine()));
+    TestProcess measure(QStringLiteral("wine"));
+    measure.setOutput(TestProcess::Kept, TestProcess::Dropped);
+    QVERIFY(measure.run({ QString::fromLocal8Bit(qgetenv("KELVANE_SETTINGS_LAYOUT")) }, TimeLimit::startUnderWine()) != -1);
     QMap<QString, QPoint> layout;
-    for (const QString &line : QString::fromUtf8(measure.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    for (const QString &line : QString::fromUtf8(measure.standardOutput()).split(QLatin1Char('\n'))) {
         const QStringList parts = line.simplified().split(QLatin1Char(' '));
         if (parts.size() == 3)
             layout.insert(parts.at(0), QPoint(parts.at(1).toInt(), parts.at(2).toInt()));
