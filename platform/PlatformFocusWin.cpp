@@ -11,8 +11,10 @@
 namespace platform {
 
 // Windows tells every top-level window of a program that loses the
-// activation to another program with WM_ACTIVATEAPP; activation passing
-// among our own windows sends none.
+// activation with WM_ACTIVATEAPP; activation passing among our own windows
+// sends none. Wine also sends it when the activation merely falls to no
+// window, as it does now and then while our windows are being made, so
+// where the activation went decides, as the X11 side does.
 struct FocusLoss::Private : public QAbstractNativeEventFilter
 {
     Private(const std::vector<NativeWindow> &watched, std::function<void()> lostFocus)
@@ -34,9 +36,19 @@ struct FocusLoss::Private : public QAbstractNativeEventFilter
             return false;
         const MSG *msg = static_cast<const MSG *>(message);
         const bool ours = std::find(windows.cbegin(), windows.cend(), NativeWindow(msg->hwnd)) != windows.cend();
-        if (ours && msg->message == WM_ACTIVATEAPP && msg->wParam == FALSE)
+        if (ours && msg->message == WM_ACTIVATEAPP && msg->wParam == FALSE && anotherProgramIsActive())
             lost();
         return false;
+    }
+
+    static bool anotherProgramIsActive()
+    {
+        const HWND active = GetForegroundWindow();
+        if (!active || active == GetDesktopWindow() || active == GetShellWindow())
+            return false;
+        DWORD process = 0;
+        GetWindowThreadProcessId(active, &process);
+        return process != GetCurrentProcessId();
     }
 
     std::vector<NativeWindow> windows;
