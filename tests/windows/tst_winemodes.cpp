@@ -20,6 +20,10 @@ const QString settingsKey = QStringLiteral("HKCU\\Software\\Kelvane");
 // the screensaver host starts it in, watched from the X server that Wine
 // draws on and worked with X input like a user. Runs inside tests/with-wine,
 // so the Wine prefix is the test's own.
+// What the screen shows is waited for with QTest::qWaitFor, which stops at
+// the first grab that shows it: QTRY_ looks once more after its wait, and a
+// grab of a moving picture (a frame with no rain in one quadrant) may then
+// disagree with the one before, which it reports as a failure.
 class tst_WineModes : public QObject
 {
     Q_OBJECT
@@ -177,7 +181,7 @@ bool tst_WineModes::showsCheckMark(xcb_window_t dialog, const QPoint &box) const
 void tst_WineModes::saverCoversTheScreenAndEndsOnAKey()
 {
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
-    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::startUnderWine()));
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
@@ -191,7 +195,7 @@ void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
            QStringLiteral("ManualClose"), QStringLiteral("/t"), QStringLiteral("REG_SZ"), QStringLiteral("/d"),
            QStringLiteral("true"), QStringLiteral("/f") });
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
-    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::startUnderWine()));
 
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     Xdotool::run({ QStringLiteral("click"), QStringLiteral("1") });
@@ -199,7 +203,7 @@ void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
         Xdotool::run({ QStringLiteral("mousemove"), QString::number(10 + 7 * i), QString::number(10 + 5 * i) });
     // Input that ended the saver would have ended it by now.
     QVERIFY(!m_program->waitForExit(TimeLimit::inputHandled()));
-    QVERIFY(showsSaver());
+    QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::frame()));
 
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("alt+F4") });
     QVERIFY(programEnds(TimeLimit::end()));
@@ -226,13 +230,13 @@ void tst_WineModes::saverEndsWhenAnotherProgramTakesTheFocus()
                QStringLiteral("true"), QStringLiteral("/f") });
     }
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
-    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::startUnderWine()));
     QVERIFY(m_program->isRunning());
 
     startHost();
     if (manualClose) {
         QVERIFY(!m_program->waitForExit(TimeLimit::inputHandled()));
-        QVERIFY(showsSaver());
+        QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::frame()));
         return;
     }
     QVERIFY(programEnds(TimeLimit::end()));
@@ -256,7 +260,7 @@ void tst_WineModes::saverShowsRainInEveryQuadrant()
         }
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(rainEverywhere(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor(rainEverywhere, TimeLimit::startUnderWine()));
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
@@ -313,8 +317,8 @@ void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
     // program's own windows neither), so there the rain is expected to be
     // missing; should Wine learn it, this check says so.
     if (openGLShows) {
-        QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)),
-                                 TimeLimit::startUnderWine());
+        QVERIFY(QTest::qWaitFor([this] { return showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)); },
+                          TimeLimit::startUnderWine()));
     } else {
         FrameLog frames(m_program.get());
         QVERIFY2(QTest::qWaitFor(
@@ -405,7 +409,7 @@ void tst_WineModes::settingsDialogStoresTheBoxOnClose()
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), arguments);
     // The dialog, with the live preview drawing.
     xcb_window_t dialog = XCB_WINDOW_NONE;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    QVERIFY(QTest::qWaitFor(
         [&] {
             for (xcb_window_t window : m_client->viewableWindowsOfClass("kelvane.scr")) {
                 if (m_client->rootGeometry(window).size() == QSize(layout.value(QStringLiteral("size")).x(),
@@ -413,13 +417,13 @@ void tst_WineModes::settingsDialogStoresTheBoxOnClose()
                     dialog = window;
             }
             return dialog != XCB_WINDOW_NONE && showsRain(m_client->grab(dialog));
-        }(),
-        TimeLimit::startUnderWine());
+        },
+        TimeLimit::startUnderWine()));
 
     const QPoint box = layout.value(QStringLiteral("box"));
     QVERIFY(!showsCheckMark(dialog, box));
     Xdotool::click(dialog, box);
-    QTRY_VERIFY_WITH_TIMEOUT(showsCheckMark(dialog, box), TimeLimit::inputHandled());
+    QVERIFY(QTest::qWaitFor([&] { return showsCheckMark(dialog, box); }, TimeLimit::inputHandled()));
     // Nothing is stored before the dialog closes.
     QCOMPARE(storedManualClose(), QString());
 
