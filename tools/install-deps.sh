@@ -19,6 +19,7 @@ test_packages="
     clang libclang-rt-14-dev
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy valgrind
     xscreensaver libxml2-utils icoutils dpkg-dev desktop-file-utils lintian
+    dbus-daemon at-spi2-core libatspi2.0-dev
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 nsis
 "
 case "${1:-}" in

@@ -1,8 +1,8 @@
 #include "platform/PlatformFocus.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 
-#include <QProcess>
 #include <QWidget>
 
 #include <windows.h>
@@ -44,24 +44,20 @@ void tst_PlatformFocusWin::deactivationIsALossOnlyToAnotherProgram()
     int losses = 0;
     platform::FocusLoss focus({ platform::NativeWindow(watched.winId()) }, [&losses] { ++losses; });
 
-    QProcess program;
+    // Stopped when this goes, should it run.
+    TestProcess program(QStringLiteral("notepad.exe"));
     if (active == QLatin1String("ours")) {
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
     } else if (active == QLatin1String("another program")) {
         // Its window takes the activation as it shows.
-        program.start(QStringLiteral("notepad.exe"), QStringList());
-        QVERIFY(program.waitForStarted());
+        QVERIFY(program.start());
         QTRY_VERIFY_WITH_TIMEOUT(!watched.isActiveWindow(), TimeLimit::startUnderWine());
     }
     // Whatever Windows or Wine said on the way, this says it once more.
     SendMessageW(reinterpret_cast<HWND>(watched.winId()), WM_ACTIVATEAPP, FALSE, 0);
     QCOMPARE(losses > 0, lost);
-    if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished();
-    }
 }
 
 KELVANE_TEST_MAIN(tst_PlatformFocusWin)
