@@ -35,6 +35,10 @@ bool showsOnlyRed(const QImage &image)
 // the screensaver host starts it in, watched from the X server that Wine
 // draws on and worked with X input like a user. Runs inside tests/with-wine,
 // so the Wine prefix is the test's own.
+// What the screen shows is waited for with QTest::qWaitFor, which stops at
+// the first grab that shows it: QTRY_ looks once more after its wait, and a
+// grab of a moving picture (a frame with no rain in one quadrant) may then
+// disagree with the one before, which it reports as a failure.
 class tst_WineModes : public QObject
 {
     Q_OBJECT
@@ -209,7 +213,7 @@ bool tst_WineModes::showsCheckMark(xcb_window_t dialog, const QPoint &box) const
 void tst_WineModes::saverCoversTheScreenAndEndsOnAKey()
 {
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
-    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::startUnderWine()));
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
@@ -221,7 +225,7 @@ void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
 {
     storeValue(QStringLiteral("ManualClose"), QStringLiteral("true"));
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
-    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::startUnderWine()));
 
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     Xdotool::run({ QStringLiteral("click"), QStringLiteral("1") });
@@ -229,7 +233,7 @@ void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
         Xdotool::run({ QStringLiteral("mousemove"), QString::number(10 + 7 * i), QString::number(10 + 5 * i) });
     // Input that ended the saver would have ended it by now.
     QVERIFY(!m_program->waitForExit(TimeLimit::inputHandled()));
-    QVERIFY(showsSaver());
+    QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::frame()));
 
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("alt+F4") });
     QVERIFY(programEnds(TimeLimit::end()));
@@ -253,13 +257,13 @@ void tst_WineModes::saverEndsWhenAnotherProgramTakesTheFocus()
     if (manualClose)
         storeValue(QStringLiteral("ManualClose"), QStringLiteral("true"));
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
-    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::startUnderWine()));
     QVERIFY(m_program->isRunning());
 
     startHost();
     if (manualClose) {
         QVERIFY(!m_program->waitForExit(TimeLimit::inputHandled()));
-        QVERIFY(showsSaver());
+        QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::frame()));
         return;
     }
     QVERIFY(programEnds(TimeLimit::end()));
@@ -283,7 +287,7 @@ void tst_WineModes::saverShowsRainInEveryQuadrant()
         }
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(rainEverywhere(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor(rainEverywhere, TimeLimit::startUnderWine()));
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
@@ -340,8 +344,8 @@ void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
     // program's own windows neither), so there the rain is expected to be
     // missing; should Wine learn it, this check says so.
     if (openGLShows) {
-        QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)),
-                                 TimeLimit::startUnderWine());
+        QVERIFY(QTest::qWaitFor([this] { return showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)); },
+                          TimeLimit::startUnderWine()));
     } else {
         FrameLog frames(m_program.get());
         QVERIFY2(QTest::qWaitFor(
@@ -446,9 +450,12 @@ void tst_WineModes::openSettingsDialog(const QStringList &arguments, QMap<QStrin
     if (QTest::currentTestFailed())
         return;
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), arguments);
-    QTRY_VERIFY_WITH_TIMEOUT((dialog = shownWindowOfSize(layout.value(QStringLiteral("size")))) != XCB_WINDOW_NONE
-                                 && showsRain(m_client->grab(dialog)),
-                             TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            dialog = shownWindowOfSize(layout.value(QStringLiteral("size")));
+            return dialog != XCB_WINDOW_NONE && showsRain(m_client->grab(dialog));
+        },
+        TimeLimit::startUnderWine()));
 }
 
 // The program's window of the size (width, height), or none while it shows none.
@@ -481,7 +488,7 @@ void tst_WineModes::settingsDialogStoresTheBoxOnClose()
     const QPoint box = layout.value(QStringLiteral("box"));
     QVERIFY(!showsCheckMark(dialog, box));
     Xdotool::click(dialog, box);
-    QTRY_VERIFY_WITH_TIMEOUT(showsCheckMark(dialog, box), TimeLimit::inputHandled());
+    QVERIFY(QTest::qWaitFor([&] { return showsCheckMark(dialog, box); }, TimeLimit::inputHandled()));
     // Nothing is stored before the dialog closes.
     QCOMPARE(storedValue(QStringLiteral("ManualClose")), QString());
 
@@ -541,13 +548,15 @@ void tst_WineModes::settingsDialogStoresThePictureOnClose()
                                   TimeLimit::inputHandled());
     }
     // The live picture is red at once, with no green left.
-    QTRY_VERIFY_WITH_TIMEOUT(showsOnlyRed(m_client->grab(dialog).copy(preview)), TimeLimit::inputHandled());
+    QVERIFY(QTest::qWaitFor([&] { return showsOnlyRed(m_client->grab(dialog).copy(preview)); },
+                            TimeLimit::inputHandled()));
 
     Xdotool::click(dialog, layout.value(QStringLiteral("speed")));
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("Tab"), QStringLiteral("End") });
     if (restoreDefaults) {
         Xdotool::click(dialog, layout.value(QStringLiteral("restore")));
-        QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(dialog).copy(preview)), TimeLimit::inputHandled());
+        QVERIFY(QTest::qWaitFor([&] { return showsRain(m_client->grab(dialog).copy(preview)); },
+                                TimeLimit::inputHandled()));
     }
     // Nothing is stored before the dialog closes.
     QCOMPARE(storedValue(QStringLiteral("HeadColor")), QString());
@@ -592,7 +601,7 @@ void tst_WineModes::saverDrawsTheStoredPicture()
     const auto shows = [this, red] {
         return red ? coversScreen() && showsOnlyRed(m_client->grab(m_client->root())) : showsSaver();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!m_program->isRunning() || shows(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor([&] { return !m_program->isRunning() || shows(); }, TimeLimit::startUnderWine()));
     QVERIFY2(m_program->isRunning(), "the saver ended before it showed");
     // Frames later, still one line at most.
     FrameLog frames(m_program.get());
