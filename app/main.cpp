@@ -4,6 +4,7 @@
 #include "platform/PlatformProgram.h"
 #include "platform/PlatformShutdown.h"
 #include "platform/PlatformWindow.h"
+#include "render/QtOpenGLShaderProgram.h"
 #include "render/QtSorvex.h"
 #include "saver/MainWindow.h"
 #include "saver/Preview.h"
@@ -82,10 +83,15 @@ int main(int argc, char *argv[])
     // it cannot could crash the toolkit. The windows are black then, and the
     // log says why.
     switch (mode) {
-    case QtCommandLine::Mode::FullScreen:
-        mainWindows = MainWindow::coverScreens(QtSorvex::canDraw());
+    case QtCommandLine::Mode::FullScreen: {
+        QString whyNot;
+        const bool withPicture = QtSorvex::canDraw(&whyNot);
+        if (!withPicture)
+            QtOpenGLShaderProgram::logFailure(whyNot);
+        mainWindows = MainWindow::coverScreens(withPicture);
         focusLoss = MainWindow::endOnFocusLoss(mainWindows);
         break;
+    }
     case QtCommandLine::Mode::Preview:
         // A daemon's adapter passes its own settings: they, not the stored
         // ones, apply in its window.

@@ -1,6 +1,6 @@
 #include "bench/ShaderClock.h"
 
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtOffscreenRainWidget.h"
 
 #include <QDeadlineTimer>
 #include <QOpenGLContext>
@@ -25,7 +25,7 @@ double processCpuMilliseconds()
 }
 
 ShaderClock::ShaderClock(const QString &fragmentPath)
-    : m_renderer(new QtFrameRenderer(QStringLiteral(":/shader/vertex.glsl"), fragmentPath))
+    : m_renderer(new QtOffscreenRainWidget(QStringLiteral(":/shader/vertex.glsl"), fragmentPath))
 {
 }
 

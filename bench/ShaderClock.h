@@ -3,7 +3,7 @@
 #include <QSize>
 #include <QString>
 
-class QtFrameRenderer;
+class QtOffscreenRainWidget;
 
 // Wall and processor time of one frame, in milliseconds.
 struct FrameCost {
@@ -32,7 +32,7 @@ public:
 private:
     Q_DISABLE_COPY(ShaderClock)
 
-    QtFrameRenderer *m_renderer;
+    QtOffscreenRainWidget *m_renderer;
 };
 
 // Processor time of this process and all its threads so far, in milliseconds.

@@ -4,6 +4,7 @@
 #include "dialogs/QtDialogAbout.h"
 #include "dialogs/QtFrameSeparator.h"
 #include "dialogs/QtLabelHttp.h"
+#include "render/QtOpenGLShaderProgram.h"
 #include "render/QtSorvex.h"
 #include "widgets/QtPushButtonColor.h"
 #include "widgets/QtWidgetLabelFile.h"
@@ -112,7 +113,11 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
 
     // Each control is named after its role, so that tests and tools find it
     // by name whatever row it is in.
-    QWidget *sorvex = QtSorvex::canDraw() ? new QtSorvex(this, Qt::WindowFlags()) : blackPicture(this);
+    QString whyNot;
+    const bool drawable = QtSorvex::canDraw(&whyNot);
+    if (!drawable)
+        QtOpenGLShaderProgram::logFailure(whyNot);
+    QWidget *sorvex = drawable ? new QtSorvex(this, Qt::WindowFlags()) : blackPicture(this);
     sorvex->setObjectName(QStringLiteral("preview"));
     QtFrameSeparator *separator = new QtFrameSeparator(this);
     separator->setObjectName(QStringLiteral("separator"));

@@ -1,6 +1,6 @@
 #include "platform/PlatformFocus.h"
 
-#include <QSocketNotifier>
+#include "platform/X11Connection.h"
 
 #include <xcb/xcb.h>
 
@@ -14,49 +14,38 @@ namespace platform {
 struct FocusLoss::Private
 {
     Private(const std::vector<NativeWindow> &watched, std::function<void()> lost);
-    ~Private();
 
     void readEvents();
     bool focusTakenByAnotherClient();
-    bool isRootWindow(xcb_window_t window) const;
 
-    xcb_connection_t *connection;
+    X11Connection x11;
     std::vector<xcb_window_t> windows;
     std::function<void()> lost;
-    std::unique_ptr<QSocketNotifier> notifier;
 };
 
 FocusLoss::Private::Private(const std::vector<NativeWindow> &watched, std::function<void()> lostFocus)
-    : connection(xcb_connect(nullptr, nullptr))
-    , lost(std::move(lostFocus))
+    : lost(std::move(lostFocus))
 {
-    if (xcb_connection_has_error(connection))
+    if (!x11.isConnected())
         return;
     const uint32_t mask[] = { XCB_EVENT_MASK_FOCUS_CHANGE };
     for (const NativeWindow window : watched) {
         windows.push_back(xcb_window_t(window));
-        xcb_change_window_attributes(connection, windows.back(), XCB_CW_EVENT_MASK, mask);
+        xcb_change_window_attributes(x11.connection(), windows.back(), XCB_CW_EVENT_MASK, mask);
     }
-    xcb_flush(connection);
-    notifier.reset(new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read));
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
-}
-
-FocusLoss::Private::~Private()
-{
-    notifier.reset();
-    xcb_disconnect(connection);
+    xcb_flush(x11.connection());
+    x11.whenReadable([this] { readEvents(); });
 }
 
 void FocusLoss::Private::readEvents()
 {
     bool focusLeft = false;
-    while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+    while (xcb_generic_event_t *event = xcb_poll_for_event(x11.connection())) {
         focusLeft = focusLeft || (event->response_type & 0x7f) == XCB_FOCUS_OUT;
         std::free(event);
     }
-    if (xcb_connection_has_error(connection)) {
-        notifier->setEnabled(false);
+    if (!x11.isConnected()) {
+        x11.stopReading();
         return;
     }
     // Whatever the event's detail and mode, the server says where the focus
@@ -68,26 +57,18 @@ void FocusLoss::Private::readEvents()
 
 bool FocusLoss::Private::focusTakenByAnotherClient()
 {
+    xcb_connection_t *connection = x11.connection();
     xcb_get_input_focus_reply_t *reply =
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
     std::free(reply);
-    if (focus == XCB_WINDOW_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || isRootWindow(focus) || windows.empty())
+    if (focus == XCB_WINDOW_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || x11.isRootWindow(focus)
+        || windows.empty())
         return false;
     // A client's windows all carry the same high bits, given by the server
     // to each client: ours are those of the toolkit's connection.
     const uint32_t clientBits = ~xcb_get_setup(connection)->resource_id_mask;
     return (focus & clientBits) != (windows.front() & clientBits);
-}
-
-bool FocusLoss::Private::isRootWindow(xcb_window_t window) const
-{
-    for (xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem > 0;
-         xcb_screen_next(&screens)) {
-        if (screens.data->root == window)
-            return true;
-    }
-    return false;
 }
 
 FocusLoss::FocusLoss(const std::vector<NativeWindow> &windows, std::function<void()> lost)

@@ -1,8 +1,9 @@
 #include "platform/PlatformWindow.h"
 
+#include "platform/X11Connection.h"
+
 #include <QByteArray>
 #include <QRect>
-#include <QSocketNotifier>
 #include <QVector>
 
 #include <xcb/xcb.h>
@@ -11,61 +12,22 @@
 #include <cstdlib>
 
 // The host belongs to another client of the X server. It is reached through
-// a connection of our own, so that X errors about it (the host may vanish at
-// any moment) come back as values here instead of going to the toolkit's
-// connection, and so that waiting for an answer is in our hands.
+// a connection of our own, which follows its events.
 namespace platform {
 
 namespace {
 
-bool requestFailed(xcb_connection_t *connection, xcb_void_cookie_t cookie)
-{
-    xcb_generic_error_t *error = xcb_request_check(connection, cookie);
-    const bool failed = error != nullptr;
-    std::free(error);
-    return failed;
-}
-
-xcb_window_t rootWindow(xcb_connection_t *connection, int screenNumber)
-{
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    return screens.rem > 0 ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
-}
-
-// The atom of name; with onlyIfExists, none unless some client made it.
-xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name, bool onlyIfExists)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, onlyIfExists, uint16_t(name.size()), name.constData()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-// Whether the window is the root window of one of the display's screens.
-bool isRootWindow(xcb_connection_t *connection, xcb_window_t window)
-{
-    for (xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem > 0;
-         xcb_screen_next(&screens)) {
-        if (screens.data->root == window)
-            return true;
-    }
-    return false;
-}
-
 // A window placed in the root window draws the desktop's background: it
 // goes below every other window, and a window manager is asked to keep it
 // there, undecorated and out of the way of focus and task lists.
-void placeAsDesktop(xcb_connection_t *connection, xcb_window_t window)
+void placeAsDesktop(const X11Connection &x11, xcb_window_t window)
 {
-    const xcb_atom_t type = internAtom(connection, "_NET_WM_WINDOW_TYPE", true);
-    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP", true);
+    const xcb_atom_t type = x11.internAtom("_NET_WM_WINDOW_TYPE", true);
+    const xcb_atom_t desktop = x11.internAtom("_NET_WM_WINDOW_TYPE_DESKTOP", true);
     if (type != XCB_ATOM_NONE && desktop != XCB_ATOM_NONE)
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1, &desktop);
+        xcb_change_property(x11.connection(), XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1, &desktop);
     const uint32_t below[] = { XCB_STACK_MODE_BELOW };
-    xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, below);
+    xcb_configure_window(x11.connection(), window, XCB_CONFIG_WINDOW_STACK_MODE, below);
 }
 
 } // namespace
@@ -73,20 +35,17 @@ void placeAsDesktop(xcb_connection_t *connection, xcb_window_t window)
 struct HostWindow::Private
 {
     explicit Private(NativeWindow handle);
-    ~Private();
 
-    bool connected() const;
     void readEvents(xcb_generic_event_t *(*next)(xcb_connection_t *));
     void readAnswer();
     void finishCheck(bool exists);
     void reportDestroyed();
     void followSize(const xcb_configure_notify_event_t *event);
 
-    xcb_connection_t *connection;
+    X11Connection x11;
     xcb_window_t host;
     xcb_window_t child;
     WindowSize size;
-    std::unique_ptr<QSocketNotifier> notifier;
     bool checking;
     unsigned int checkSequence;
     std::function<void(bool)> answer;
@@ -95,36 +54,21 @@ struct HostWindow::Private
 };
 
 HostWindow::Private::Private(NativeWindow handle)
-    : connection(xcb_connect(nullptr, nullptr))
-    // X11 ids fit in 32 bits; anything wider names no window.
-    , host(handle <= 0xFFFFFFFFu ? xcb_window_t(handle) : xcb_window_t(XCB_WINDOW_NONE))
+    : host(X11Connection::windowOf(handle))
     , child(XCB_WINDOW_NONE)
     , size{ 0, 0 }
     , checking(false)
     , checkSequence(0)
     , destroyed(false)
 {
-    if (!connected())
+    if (!x11.isConnected())
         return;
     // The server then tells this connection when the host is destroyed or
     // resized, without waiting for the next check.
     const uint32_t mask[] = { XCB_EVENT_MASK_STRUCTURE_NOTIFY };
-    xcb_change_window_attributes(connection, host, XCB_CW_EVENT_MASK, mask);
-    xcb_flush(connection);
-    notifier.reset(new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read));
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readAnswer(); });
-}
-
-HostWindow::Private::~Private()
-{
-    notifier.reset();
-    // Even a failed connection must be disconnected to be freed.
-    xcb_disconnect(connection);
-}
-
-bool HostWindow::Private::connected() const
-{
-    return xcb_connection_has_error(connection) == 0;
+    xcb_change_window_attributes(x11.connection(), host, XCB_CW_EVENT_MASK, mask);
+    xcb_flush(x11.connection());
+    x11.whenReadable([this] { readAnswer(); });
 }
 
 void HostWindow::Private::readEvents(xcb_generic_event_t *(*next)(xcb_connection_t *))
@@ -132,7 +76,7 @@ void HostWindow::Private::readEvents(xcb_generic_event_t *(*next)(xcb_connection
     // Besides the host's destruction, the server sends some events to every
     // client (keyboard mapping changes); they are read and dropped so the
     // socket does not stay readable.
-    while (xcb_generic_event_t *event = next(connection)) {
+    while (xcb_generic_event_t *event = next(x11.connection())) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_DESTROY_NOTIFY && reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == host)
             destroyed = true;
@@ -151,8 +95,8 @@ void HostWindow::Private::followSize(const xcb_configure_notify_event_t *event)
         return;
     size = { event->width, event->height };
     const uint32_t values[] = { uint32_t(size.width), uint32_t(size.height) };
-    xcb_configure_window(connection, child, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-    xcb_flush(connection);
+    xcb_configure_window(x11.connection(), child, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(x11.connection());
 }
 
 void HostWindow::Private::readAnswer()
@@ -165,14 +109,14 @@ void HostWindow::Private::readAnswer()
     readEvents(xcb_poll_for_event);
     void *reply = nullptr;
     xcb_generic_error_t *error = nullptr;
-    const bool answered = checking && xcb_poll_for_reply(connection, checkSequence, &reply, &error) != 0;
+    const bool answered = checking && xcb_poll_for_reply(x11.connection(), checkSequence, &reply, &error) != 0;
     const bool exists = reply != nullptr;
     std::free(reply);
     std::free(error);
     readEvents(xcb_poll_for_queued_event);
     reportDestroyed();
-    if (!connected()) {
-        notifier->setEnabled(false);
+    if (!x11.isConnected()) {
+        x11.stopReading();
         if (checking)
             finishCheck(false);
     } else if (answered) {
@@ -200,33 +144,26 @@ void HostWindow::Private::reportDestroyed()
 
 NativeWindow desktopWindow()
 {
-    int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
-    const NativeWindow root = xcb_connection_has_error(connection) == 0 ? rootWindow(connection, screenNumber) : 0;
-    xcb_disconnect(connection);
-    return root;
+    return X11Connection::shared().defaultRoot();
 }
 
 bool paintBlackBeneath(NativeWindow window)
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    bool painted = false;
-    if (xcb_connection_has_error(connection) == 0 && window <= 0xFFFFFFFFu) {
-        // The server fills a window with its background pixel itself, on
-        // the map and on every exposure, before any client draws. Pixel 0
-        // is black in every TrueColor visual, the only kind an OpenGL
-        // window gets.
-        const uint32_t values[] = { 0 };
-        painted = !requestFailed(connection, xcb_change_window_attributes_checked(
-                                                 connection, xcb_window_t(window), XCB_CW_BACK_PIXEL, values));
-        // Already on the screen: filled now, and done before this returns
-        // (the server may serve this connection's last requests after
-        // those of others).
-        if (painted)
-            requestFailed(connection, xcb_clear_area_checked(connection, false, xcb_window_t(window), 0, 0, 0, 0));
-    }
-    xcb_disconnect(connection);
-    return painted;
+    const X11Connection &x11 = X11Connection::shared();
+    const xcb_window_t target = X11Connection::windowOf(window);
+    if (!x11.isConnected() || target == XCB_WINDOW_NONE)
+        return false;
+    // The server fills a window with its background pixel itself, on the
+    // map and on every exposure, before any client draws. Pixel 0 is black
+    // in every TrueColor visual, the only kind an OpenGL window gets.
+    const uint32_t values[] = { 0 };
+    if (x11.requestFailed(
+            xcb_change_window_attributes_checked(x11.connection(), target, XCB_CW_BACK_PIXEL, values)))
+        return false;
+    // Already on the screen: filled now, and done before this returns (the
+    // server may serve this connection's requests after those of others).
+    x11.requestFailed(xcb_clear_area_checked(x11.connection(), false, target, 0, 0, 0, 0));
+    return true;
 }
 
 HostWindow::HostWindow(NativeWindow handle)
@@ -238,34 +175,33 @@ HostWindow::~HostWindow() = default;
 
 bool HostWindow::adopt(NativeWindow child)
 {
-    xcb_connection_t *connection = m_private->connection;
-    if (!m_private->connected() || child > 0xFFFFFFFFu)
+    const X11Connection &x11 = m_private->x11;
+    const xcb_window_t adopted = X11Connection::windowOf(child);
+    if (!x11.isConnected() || adopted == XCB_WINDOW_NONE)
         return false;
     const WindowSize size = clientSize();
     // The request fails with an error, and changes nothing, when either
     // window is missing; an error is just a value on this connection.
-    if (requestFailed(connection,
-                      xcb_reparent_window_checked(connection, xcb_window_t(child), m_private->host, 0, 0)))
+    if (x11.requestFailed(xcb_reparent_window_checked(x11.connection(), adopted, m_private->host, 0, 0)))
         return false;
     // Sized here in the screen's pixels: the toolkit's units, scaled, may
     // come to no whole number of them.
     if (size.width > 0 && size.height > 0) {
         const uint32_t values[] = { uint32_t(size.width), uint32_t(size.height) };
-        xcb_configure_window(connection, xcb_window_t(child), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                             values);
+        xcb_configure_window(x11.connection(), adopted, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     }
-    if (isRootWindow(connection, m_private->host))
-        placeAsDesktop(connection, xcb_window_t(child));
-    xcb_flush(connection);
-    m_private->child = xcb_window_t(child);
+    if (x11.isRootWindow(m_private->host))
+        placeAsDesktop(x11, adopted);
+    xcb_flush(x11.connection());
+    m_private->child = adopted;
     m_private->size = size;
     return true;
 }
 
 WindowSize HostWindow::clientSize() const
 {
-    xcb_connection_t *connection = m_private->connection;
-    if (!m_private->connected())
+    xcb_connection_t *connection = m_private->x11.connection();
+    if (!m_private->x11.isConnected())
         return { 0, 0 };
     // Any drawable has a geometry; only a window has attributes too.
     const xcb_get_window_attributes_cookie_t attributesCookie =
@@ -285,16 +221,17 @@ WindowSize HostWindow::clientSize() const
 void HostWindow::checkExists(std::function<void(bool exists)> answer)
 {
     m_private->answer = std::move(answer);
-    if (!m_private->connected()) {
+    if (!m_private->x11.isConnected()) {
         m_private->finishCheck(false);
         return;
     }
     if (m_private->checking)
         return;
     // Only windows have attributes: a pixmap or any other id fails too.
-    m_private->checkSequence = xcb_get_window_attributes(m_private->connection, m_private->host).sequence;
+    xcb_connection_t *connection = m_private->x11.connection();
+    m_private->checkSequence = xcb_get_window_attributes(connection, m_private->host).sequence;
     m_private->checking = true;
-    xcb_flush(m_private->connection);
+    xcb_flush(connection);
 }
 
 void HostWindow::whenDestroyed(std::function<void()> gone)
@@ -342,7 +279,6 @@ QVector<QRect> subtract(const QVector<QRect> &areas, const QRect &cover)
 struct WindowVisibility::Private
 {
     Private(NativeWindow handle, std::function<void(bool)> changed);
-    ~Private();
 
     void watchAncestors();
     bool viewable() const;
@@ -360,14 +296,13 @@ struct WindowVisibility::Private
     // Whether the windows stacked above ours leave nothing of it.
     bool coveredByWindowsAbove() const;
 
-    xcb_connection_t *connection;
+    X11Connection x11;
     xcb_window_t window;
     xcb_window_t root;
     xcb_atom_t compositorSelection;
     xcb_atom_t wmState;
     xcb_atom_t wmStateHidden;
     std::function<void(bool)> changed;
-    std::unique_ptr<QSocketNotifier> notifier;
     bool mapped;
     // As the server reports it, which is never under a compositor.
     bool obscured;
@@ -376,8 +311,7 @@ struct WindowVisibility::Private
 };
 
 WindowVisibility::Private::Private(NativeWindow handle, std::function<void(bool)> changedFunction)
-    : connection(xcb_connect(nullptr, nullptr))
-    , window(handle <= 0xFFFFFFFFu ? xcb_window_t(handle) : xcb_window_t(XCB_WINDOW_NONE))
+    : window(X11Connection::windowOf(handle))
     , root(XCB_WINDOW_NONE)
     , compositorSelection(XCB_ATOM_NONE)
     , wmState(XCB_ATOM_NONE)
@@ -392,8 +326,9 @@ WindowVisibility::Private::Private(NativeWindow handle, std::function<void(bool)
     // system) is taken as seen: better drawn for nobody than never drawn.
     const uint32_t mask[] = { XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
                               | XCB_EVENT_MASK_PROPERTY_CHANGE };
-    if (xcb_connection_has_error(connection) != 0
-        || requestFailed(connection, xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, mask)))
+    xcb_connection_t *connection = x11.connection();
+    if (!x11.isConnected()
+        || x11.requestFailed(xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, mask)))
         return;
     xcb_get_geometry_reply_t *geometry =
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
@@ -404,9 +339,9 @@ WindowVisibility::Private::Private(NativeWindow handle, std::function<void(bool)
          screens.rem > 0 && screens.data->root != root; xcb_screen_next(&screens))
         ++screenNumber;
     // Made if need be: a compositor or a window manager may start later.
-    compositorSelection = internAtom(connection, "_NET_WM_CM_S" + QByteArray::number(screenNumber), false);
-    wmState = internAtom(connection, "_NET_WM_STATE", false);
-    wmStateHidden = internAtom(connection, "_NET_WM_STATE_HIDDEN", false);
+    compositorSelection = x11.internAtom("_NET_WM_CM_S" + QByteArray::number(screenNumber), false);
+    wmState = x11.internAtom("_NET_WM_STATE", false);
+    wmStateHidden = x11.internAtom("_NET_WM_STATE_HIDDEN", false);
     // Under a compositor the windows above are looked at: the root tells
     // of every top-level window mapped, moved, restacked, made or
     // destroyed, the compositor's own among them.
@@ -416,18 +351,12 @@ WindowVisibility::Private::Private(NativeWindow handle, std::function<void(bool)
     takeEvents(xcb_poll_for_queued_event);
     lookAgain();
     seen = mapped && !covered;
-    notifier.reset(new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read));
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
-}
-
-WindowVisibility::Private::~Private()
-{
-    notifier.reset();
-    xcb_disconnect(connection);
+    x11.whenReadable([this] { readEvents(); });
 }
 
 void WindowVisibility::Private::watchAncestors()
 {
+    xcb_connection_t *connection = x11.connection();
     // Hiding any window above ours hides ours without a word to it; each of
     // them tells of its own mapping and unmapping.
     const uint32_t mask[] = { XCB_EVENT_MASK_STRUCTURE_NOTIFY };
@@ -447,6 +376,7 @@ void WindowVisibility::Private::watchAncestors()
 
 bool WindowVisibility::Private::viewable() const
 {
+    xcb_connection_t *connection = x11.connection();
     xcb_get_window_attributes_reply_t *attributes =
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
     // Viewable: mapped, and so is every window above it.
@@ -459,6 +389,7 @@ bool WindowVisibility::Private::compositing() const
 {
     if (compositorSelection == XCB_ATOM_NONE)
         return false;
+    xcb_connection_t *connection = x11.connection();
     xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, compositorSelection), nullptr);
     const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
@@ -470,6 +401,7 @@ bool WindowVisibility::Private::markedHidden() const
 {
     if (wmState == XCB_ATOM_NONE || wmStateHidden == XCB_ATOM_NONE)
         return false;
+    xcb_connection_t *connection = x11.connection();
     xcb_get_property_reply_t *property = xcb_get_property_reply(
         connection, xcb_get_property(connection, false, window, wmState, XCB_ATOM_ATOM, 0, 64), nullptr);
     bool hidden = false;
@@ -485,6 +417,7 @@ bool WindowVisibility::Private::markedHidden() const
 
 bool WindowVisibility::Private::coveredByWindowsAbove() const
 {
+    xcb_connection_t *connection = x11.connection();
     // Our window's area on the screen, and the window of ours or of the
     // window manager's frame that is stacked among the others.
     xcb_get_geometry_reply_t *geometry =
@@ -541,7 +474,7 @@ bool WindowVisibility::Private::coveredByWindowsAbove() const
 bool WindowVisibility::Private::takeEvents(xcb_generic_event_t *(*next)(xcb_connection_t *))
 {
     bool news = false;
-    while (xcb_generic_event_t *event = next(connection)) {
+    while (xcb_generic_event_t *event = next(x11.connection())) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_VISIBILITY_NOTIFY) {
             const auto *visibility = reinterpret_cast<xcb_visibility_notify_event_t *>(event);
@@ -573,8 +506,8 @@ void WindowVisibility::Private::readEvents()
         lookAgain();
         news = takeEvents(xcb_poll_for_queued_event);
     }
-    if (xcb_connection_has_error(connection) != 0) {
-        notifier->setEnabled(false);
+    if (!x11.isConnected()) {
+        x11.stopReading();
         return;
     }
     update();

@@ -40,7 +40,7 @@ QtOpenGLShaderProgram::QtOpenGLShaderProgram(QObject *parent)
 bool QtOpenGLShaderProgram::load(const QString &vertexPath, const QString &fragmentPath)
 {
     // Asked first: the toolkit would only say so on the standard error.
-    QString failure = missingSupport();
+    QString failure = missingSupport(QOpenGLContext::currentContext());
     if (failure.isEmpty())
         failure = build(vertexPath, fragmentPath);
     if (failure.isEmpty())
@@ -66,9 +66,8 @@ bool QtOpenGLShaderProgram::hasShaders(QOpenGLContext &context)
                        [&context](const char *name) { return context.getProcAddress(name) != nullptr; });
 }
 
-QString QtOpenGLShaderProgram::missingSupport()
+QString QtOpenGLShaderProgram::missingSupport(QOpenGLContext *context)
 {
-    QOpenGLContext *context = QOpenGLContext::currentContext();
     if (!context)
         return QStringLiteral("No OpenGL context could be made.");
     if (hasShaders(*context))
@@ -95,17 +94,26 @@ QString QtOpenGLShaderProgram::build(const QString &vertexPath, const QString &f
 
 void QtOpenGLShaderProgram::writeLog(const QString &failure)
 {
+    const QString driverLog = log();
+    if (driverLog.isEmpty())
+        logFailure(failure);
+    else
+        replaceLog(driverLog.toUtf8());
+}
+
+void QtOpenGLShaderProgram::logFailure(const QString &failure)
+{
+    replaceLog((failure + QLatin1Char('\n')).toUtf8());
+}
+
+void QtOpenGLShaderProgram::replaceLog(const QByteArray &text)
+{
     const QString path = qtApp()->logFilePath();
     platform::prepareLogDirectory(path);
     // Truncating: the file only ever holds the latest failure.
-    QFile *file = new QFile(path, this);
-    const QString driverLog = log();
-    const QByteArray text = driverLog.isEmpty() ? (failure + QLatin1Char('\n')).toUtf8() : driverLog.toUtf8();
-    if (file->open(QIODevice::WriteOnly)) {
-        file->write(text);
-        file->close();
-    } else {
-        tellStandardError(path, file->errorString(), text);
-    }
-    delete file;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+    else
+        tellStandardError(path, file.errorString(), text);
 }

@@ -22,12 +22,19 @@ public:
     // OpenGL of 2.0 or later that resolves them all.
     static bool hasShaders(QOpenGLContext &context);
 
+    // What stands in the way of any build in context, which is current, or
+    // where no context could be made (null), in one line; empty when
+    // nothing does.
+    static QString missingSupport(QOpenGLContext *context);
+    // Leaves failure in the log in place of what it held, as a failed
+    // build leaves its own: for a picture that cannot be drawn whatever
+    // the sources.
+    static void logFailure(const QString &failure);
+
 private:
-    // What stands in the way of any build in the current context, in one
-    // line; empty when nothing does.
-    static QString missingSupport();
     // Builds and binds; what failed, in one line, or empty.
     QString build(const QString &vertexPath, const QString &fragmentPath);
     // The driver's log where it has one, else the line that says what failed.
     void writeLog(const QString &failure);
+    static void replaceLog(const QByteArray &text);
 };

@@ -1,8 +1,8 @@
 #include "render/QtSorvex.h"
 
-#include "platform/PlatformWindow.h"
+#include "render/QtAnimationTimer.h"
 #include "render/QtOpenGLShaderProgram.h"
-#include "render/QtRainFrame.h"
+#include "render/QtRainRenderer.h"
 #include "render/QtRenderScale.h"
 
 #include <QDeadlineTimer>
@@ -59,12 +59,11 @@ double roundSeconds()
 QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     : QOpenGLWidget(parent, flags)
     , m_clock(nullptr)
-    , m_frame(nullptr)
+    , m_rain(nullptr)
     , m_scale(nullptr)
     , m_frameStarted(-1)
     , m_logFrames(qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
-    , m_visibility(nullptr)
-    , m_animationTimer(0)
+    , m_animation(nullptr)
     , m_buildFailed(false)
     , m_frameRateLabel(nullptr)
     , m_framesCounted(0)
@@ -76,42 +75,63 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     // fragment shader runs once per pixel whatever the samples, so they
     // change no pixel; at full HD they would be the largest buffers of all.
     m_clock = new QElapsedTimer;
-    m_frame = new QtRainFrame(this);
+    m_rain = new QtRainRenderer(this);
     m_scale = new QtRenderScale(this);
     m_scale->pin(QtRenderScale::pinnedFromEnvironment());
 
     connect(this, &QOpenGLWidget::frameSwapped, this, &QtSorvex::frameShown);
     // The toolkit makes a new framebuffer at every resize, with the context
     // current.
-    connect(this, &QOpenGLWidget::resized, m_frame, &QtRainFrame::releaseDepthAndStencil);
+    connect(this, &QOpenGLWidget::resized, m_rain, &QtRainRenderer::releaseDepthAndStencil);
 }
 
 QtSorvex::~QtSorvex()
 {
     animatingViews().remove(this);
     delete m_frameRateLabel;
-    delete m_visibility;
+    delete m_animation;
     delete m_scale;
-    delete m_frame;
+    delete m_rain;
     delete m_clock;
 }
 
-void QtSorvex::timerEvent(QTimerEvent *event)
+void QtSorvex::initializeGL()
 {
-    QOpenGLWidget::timerEvent(event);
-    // A view shown without a size has its context made on a resize; a
-    // failure to make it shows here.
-    if (contextFailed()) {
+    QOpenGLWidget::initializeGL();
+    initializeOpenGLFunctions();
+    // Started before the upload and the shader build, so that their time
+    // counts into the first frame.
+    m_clock->start();
+    // A program that cannot be built draws nothing, however often it is
+    // asked (and the toolkit would warn at every frame): no frames then.
+    m_buildFailed = !m_rain->create();
+    if (m_buildFailed)
         stopAnimation();
-        logMissingContext();
+    // A new context knows nothing of the machine's pace yet.
+    m_scale->start(size() * devicePixelRatioF());
+    m_frameStarted = -1;
+}
+
+void QtSorvex::resizeGL(int w, int h)
+{
+    QOpenGLWidget::resizeGL(w, h);
+    glViewport(0, 0, w, h);
+    QtRainRenderer::resetProjection();
+}
+
+void QtSorvex::paintGL()
+{
+    QOpenGLWidget::paintGL();
+    if (m_buildFailed) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
-    // Wholly covered: not even the timer runs until the view is seen again.
-    if (unseen()) {
-        stopAnimation();
-        return;
-    }
-    update();
+    // The shader works in framebuffer pixels: on a high-DPI screen the
+    // widget's size times the ratio, rounded as QOpenGLWidget rounds it.
+    const QSize pixels = size() * devicePixelRatioF();
+    m_frameStarted = m_clock->nsecsElapsed();
+    m_rain->draw(pixels, m_scale->scale(), shaderTime(m_clock->elapsed()));
 }
 
 QSize QtSorvex::minimumSizeHint() const
@@ -140,26 +160,29 @@ QSize QtSorvex::minimumSizeFor(const QWidget &widget)
     return QSize(widget.logicalDpiX() * screenSize.width() / screenSize.height(), widget.logicalDpiY());
 }
 
-bool QtSorvex::canDraw()
+bool QtSorvex::canDraw(QString *whyNot)
 {
     QOffscreenSurface surface;
     surface.create();
     QOpenGLContext context;
     const bool current = context.create() && context.makeCurrent(&surface);
-    const bool shaders = current && QtOpenGLShaderProgram::hasShaders(context);
-    // Logged as a view's build would log it: the line that says why.
-    if (!shaders) {
-        QtOpenGLShaderProgram unbuilt(nullptr);
-        unbuilt.load(QtRainFrame::vertexShader, QtRainFrame::fragmentShader);
-    }
+    // The line that a view's build would log.
+    const QString missing = QtOpenGLShaderProgram::missingSupport(current ? &context : nullptr);
     if (current)
         context.doneCurrent();
-    return shaders;
+    if (whyNot)
+        *whyNot = missing;
+    return missing.isEmpty();
 }
 
 void QtSorvex::showEvent(QShowEvent *event)
 {
     QOpenGLWidget::showEvent(event);
+    if (!m_animation) {
+        m_animation = new QtAnimationTimer(this);
+        connect(m_animation, &QtAnimationTimer::frameDue, this, &QtSorvex::frameDue);
+        connect(m_animation, &QtAnimationTimer::seenChanged, this, &QtSorvex::seenChanged);
+    }
     if (contextFailed()) {
         logMissingContext();
         return;
@@ -169,17 +192,34 @@ void QtSorvex::showEvent(QShowEvent *event)
 
 void QtSorvex::startAnimation()
 {
-    // One timer however often the view is shown or seen again.
-    if (m_animationTimer != 0 || m_buildFailed)
+    if (m_animation && !m_buildFailed)
+        m_animation->start(chosenInterval());
+}
+
+void QtSorvex::frameDue()
+{
+    // A view shown without a size has its context made on a resize; a
+    // failure to make it shows here.
+    if (contextFailed()) {
+        stopAnimation();
+        logMissingContext();
         return;
-    // Precise: a coarse timer may fire early, and a cap is a promise.
-    m_animationTimer = startTimer(chosenInterval(), Qt::PreciseTimer);
+    }
+    update();
+}
+
+void QtSorvex::seenChanged(bool seen)
+{
+    if (seen)
+        update();
+    else
+        leaveRound();
 }
 
 int QtSorvex::chosenInterval() const
 {
     const QScreen *shownOn = screen();
-    return frameInterval(m_frame->settings().frameRate, shownOn ? shownOn->refreshRate() : 0.0);
+    return frameInterval(m_rain->settings().frameRate, shownOn ? shownOn->refreshRate() : 0.0);
 }
 
 int QtSorvex::frameInterval(int frameRate, double refreshRate)
@@ -193,19 +233,16 @@ int QtSorvex::frameInterval(int frameRate, double refreshRate)
 
 void QtSorvex::setRainSettings(const QtRainSettings &settings)
 {
-    const bool rateChanged = settings.frameRate != m_frame->settings().frameRate;
-    m_frame->setSettings(settings);
+    m_rain->setSettings(settings);
     m_scale->setTargetFrameRate(1000.0 / chosenInterval());
-    if (rateChanged && m_animationTimer != 0) {
-        stopAnimation();
-        startAnimation();
-    }
+    if (m_animation && m_animation->isStarted())
+        m_animation->start(chosenInterval());
     update();
 }
 
 QtRainSettings QtSorvex::rainSettings() const
 {
-    return m_frame->settings();
+    return m_rain->settings();
 }
 
 void QtSorvex::hideEvent(QHideEvent *event)
@@ -219,11 +256,13 @@ void QtSorvex::hideEvent(QHideEvent *event)
 
 void QtSorvex::stopAnimation()
 {
-    if (m_animationTimer != 0) {
-        killTimer(m_animationTimer);
-        m_animationTimer = 0;
-    }
-    // Its frames no longer take the machine's time from the other views.
+    if (m_animation)
+        m_animation->stop();
+    leaveRound();
+}
+
+void QtSorvex::leaveRound()
+{
     animatingViews().remove(this);
     m_frameStarted = -1;
 }
@@ -239,15 +278,9 @@ bool QtSorvex::contextFailed() const
 
 void QtSorvex::logMissingContext()
 {
-    // The shaders are never built, and that failure is logged like any
-    // other: by a program built in no context, which leaves the view's own
-    // program untouched for a context that may come later. Another view's
-    // context may be current; built there, the program would work, bind
-    // itself in that view's context and log nothing.
-    if (QOpenGLContext *current = QOpenGLContext::currentContext())
-        current->doneCurrent();
-    QtOpenGLShaderProgram unbuilt(nullptr);
-    unbuilt.load(QtRainFrame::vertexShader, QtRainFrame::fragmentShader);
+    // The shaders are never built; the log says so as it says why any
+    // other build failed.
+    QtOpenGLShaderProgram::logFailure(QtOpenGLShaderProgram::missingSupport(nullptr));
 }
 
 void QtSorvex::paintEvent(QPaintEvent *event)
@@ -260,65 +293,10 @@ void QtSorvex::paintEvent(QPaintEvent *event)
     if (handle && !handle->isExposed())
         return;
     // Nor while the window system says that nothing of it can be seen: a
-    // preview whose host is hidden, a window wholly covered. Asked once the
-    // window is on the screen, so that the first answer is the real one.
-    if (!m_visibility) {
-        m_visibility = new platform::WindowVisibility(platform::NativeWindow(window()->winId()), [this](bool seen) {
-            if (!seen) {
-                stopAnimation();
-            } else if (isVisible()) {
-                startAnimation();
-                update();
-            }
-        });
-    }
-    if (unseen())
+    // preview whose host is hidden, a window wholly covered.
+    if (m_animation && m_animation->unseen())
         return;
     QOpenGLWidget::paintEvent(event);
-}
-
-bool QtSorvex::unseen() const
-{
-    return m_visibility && !m_visibility->seen();
-}
-
-void QtSorvex::initializeGL()
-{
-    QOpenGLWidget::initializeGL();
-    initializeOpenGLFunctions();
-    // Started before the upload and the shader build, so that their time
-    // counts into the first frame.
-    m_clock->start();
-    // A program that cannot be built draws nothing, however often it is
-    // asked (and the toolkit would warn at every frame): no frames then.
-    m_buildFailed = !m_frame->create();
-    if (m_buildFailed)
-        stopAnimation();
-    // A new context knows nothing of the machine's pace yet.
-    m_scale->start(size() * devicePixelRatioF());
-    m_frameStarted = -1;
-}
-
-void QtSorvex::resizeGL(int w, int h)
-{
-    QOpenGLWidget::resizeGL(w, h);
-    glViewport(0, 0, w, h);
-    QtRainFrame::resetProjection();
-}
-
-void QtSorvex::paintGL()
-{
-    QOpenGLWidget::paintGL();
-    if (m_buildFailed) {
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        return;
-    }
-    // The shader works in framebuffer pixels: on a high-DPI screen the
-    // widget's size times the ratio, rounded as QOpenGLWidget rounds it.
-    const QSize pixels = size() * devicePixelRatioF();
-    m_frameStarted = m_clock->nsecsElapsed();
-    m_frame->draw(pixels, m_scale->scale(), shaderTime(m_clock->elapsed()));
 }
 
 void QtSorvex::setShowFrameRate(bool show)

@@ -7,10 +7,8 @@
 
 class QElapsedTimer;
 class QLabel;
-namespace platform {
-class WindowVisibility;
-}
-class QtRainFrame;
+class QtAnimationTimer;
+class QtRainRenderer;
 class QtRenderScale;
 
 // The rain view: a screen-filling square drawn at the chosen frame rate (forty
@@ -20,7 +18,7 @@ class QtRenderScale;
 // Where the machine cannot draw its full size that often, it draws fewer
 // pixels and stretches them over the view (QtRenderScale decides, from the
 // round over every view of the process that animates).
-class QtSorvex : public QOpenGLWidget, public QOpenGLFunctions
+class QtSorvex : public QOpenGLWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
 
@@ -49,59 +47,61 @@ public:
     bool showsFrameRate() const;
 
     // Whether a view can draw here at all: an OpenGL context can be made
-    // and has shaders; when not, the log says why. The toolkit draws a
-    // window that holds a view through OpenGL, so without it such a window
-    // shows none of its widgets.
-    static bool canDraw();
+    // and has shaders. Only asks: where it cannot, whyNot says why in one
+    // line, for the caller's log. The toolkit draws a window that holds a
+    // view through OpenGL, so without it such a window shows none of its
+    // widgets.
+    static bool canDraw(QString *whyNot = nullptr);
     // The size a view asks for in widget's place: twice its minimum, one
     // logical inch high with the aspect ratio of widget's screen.
     static QSize preferredSize(const QWidget &widget);
 
 protected:
-    void timerEvent(QTimerEvent *event) override;
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
 
 private:
     static QSize minimumSizeFor(const QWidget &widget);
     // Whether the toolkit has tried to make the view's context and failed.
     bool contextFailed() const;
-    // Writes the log of a shader build that cannot happen.
-    void logMissingContext();
+    // Says in the log that the view has no context to draw in.
+    static void logMissingContext();
     // Tells the scale how long the frame just shown took.
     void frameShown();
     // Counts the frame just shown for the frame rate's label.
     void countFrameShown();
     // Keeps the frame rate's label in the lower left corner.
     void placeFrameRate();
-    // Whether the window system says that nothing of the view can be seen.
-    bool unseen() const;
+    // A frame is due: asks the toolkit for one.
+    void frameDue();
+    // A view that cannot be seen draws nothing; seen again, it draws anew.
+    void seenChanged(bool seen);
     // Asks for frames at the chosen rate while the view is shown and can
     // be seen.
     void startAnimation();
-    // No frame is asked for until the view is shown or seen again.
+    // No frame is asked for until the view is shown again.
     void stopAnimation();
+    // Its frames no longer take the machine's time from the other views.
+    void leaveRound();
     // Milliseconds between frames at the chosen rate on the view's screen.
     int chosenInterval() const;
 
     QElapsedTimer *m_clock;
-    QtRainFrame *m_frame;
+    QtRainRenderer *m_rain;
     QtRenderScale *m_scale;
     // On the clock, when the frame being drawn began; -1 when none is.
     qint64 m_frameStarted;
     // Whether every frame shown is written to the standard error.
     bool m_logFrames;
-    // Made once the view's window is first on the screen.
-    platform::WindowVisibility *m_visibility;
-    // The animation timer while the view is shown and seen, else 0.
-    int m_animationTimer;
+    // Made when the view is first shown.
+    QtAnimationTimer *m_animation;
     // The shader program could not be built: the view stays black.
     bool m_buildFailed;
     // The frames a second, while they are shown; null otherwise.

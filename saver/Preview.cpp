@@ -1,5 +1,6 @@
 #include "saver/Preview.h"
 
+#include "render/QtOpenGLShaderProgram.h"
 #include "render/QtSorvex.h"
 
 #include <QScreen>
@@ -56,8 +57,13 @@ void Preview::showEvent(QShowEvent *event)
     }
     // Decided only now: a host already gone ends the preview without the
     // time that finding out about OpenGL takes.
-    if (!view() && QtSorvex::canDraw())
-        showPicture();
+    if (!view()) {
+        QString whyNot;
+        if (QtSorvex::canDraw(&whyNot))
+            showPicture();
+        else
+            QtOpenGLShaderProgram::logFailure(whyNot);
+    }
     // Where the window system tells, the preview ends right away instead
     // of drawing into the vanished host until the next check.
     m_host->whenDestroyed([this] { closeSoon(); });

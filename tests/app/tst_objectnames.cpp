@@ -4,9 +4,10 @@
 #include "dialogs/QtDialogSetting.h"
 #include "dialogs/QtFrameSeparator.h"
 #include "dialogs/QtLabelHttp.h"
+#include "render/QtAnimationTimer.h"
 #include "render/QtGeometrySquare.h"
 #include "render/QtOpenGLShaderProgram.h"
-#include "render/QtRainFrame.h"
+#include "render/QtRainRenderer.h"
 #include "render/QtRenderScale.h"
 #include "render/QtSorvex.h"
 #include "saver/MainWindow.h"
@@ -50,8 +51,9 @@ void tst_ObjectNames::namedAfterItsClass_data()
         return new QtGeometrySquare(new QtSorvex(owner, {}));
     });
     row("QtOpenGLShaderProgram", [](QWidget *owner) { return new QtOpenGLShaderProgram(owner); });
-    row("QtRainFrame", [](QWidget *owner) { return new QtRainFrame(new QtSorvex(owner, {})); });
+    row("QtRainRenderer", [](QWidget *owner) { return new QtRainRenderer(new QtSorvex(owner, {})); });
     row("QtRenderScale", [](QWidget *owner) { return new QtRenderScale(owner); });
+    row("QtAnimationTimer", [](QWidget *owner) { return new QtAnimationTimer(new QtSorvex(owner, {})); });
     row("MainWindow", [](QWidget *owner) { return new MainWindow(owner); });
     row("Preview", [](QWidget *owner) {
         // A window of the test's own stands in for the host's pane.

@@ -25,7 +25,7 @@ private slots:
 
 private:
     std::unique_ptr<ShaderProbe> m_camera;
-    std::unique_ptr<QtFrameRenderer> m_renderer;
+    std::unique_ptr<QtOffscreenRainWidget> m_renderer;
 };
 
 namespace {
@@ -67,7 +67,7 @@ void tst_LongRun::initTestCase()
             gl_FragColor = vec4(int(gl_FragCoord.x) == 0 ? ro : rd, 0.0);
         }
     )"))));
-    m_renderer.reset(new QtFrameRenderer);
+    m_renderer.reset(new QtOffscreenRainWidget);
 }
 
 void tst_LongRun::cleanupTestCase()

@@ -36,7 +36,6 @@ private:
 namespace {
 
 const QByteArray windowClass("kelvane");
-const QSize screenSize(192, 128);
 
 // The smallest screens the dummy driver takes; a 12 MHz dot clock gives
 // 120 Hz, well inside the monitor's ranges.

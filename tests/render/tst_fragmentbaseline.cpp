@@ -29,8 +29,8 @@ private:
         int bytes = 0;
         QString first;
     };
-    static Difference compare(const QtFrameRenderer &shipped, const QtFrameRenderer &baseline);
-    static int litPixels(const QtFrameRenderer &renderer);
+    static Difference compare(const QtOffscreenRainWidget &shipped, const QtOffscreenRainWidget &baseline);
+    static int litPixels(const QtOffscreenRainWidget &renderer);
 
     QString m_baselineSource;
     std::unique_ptr<ShaderProbe> m_shipped;
@@ -90,8 +90,8 @@ void tst_FragmentBaseline::cleanupTestCase()
     m_shipped.reset();
 }
 
-tst_FragmentBaseline::Difference tst_FragmentBaseline::compare(const QtFrameRenderer &shipped,
-                                                               const QtFrameRenderer &baseline)
+tst_FragmentBaseline::Difference tst_FragmentBaseline::compare(const QtOffscreenRainWidget &shipped,
+                                                               const QtOffscreenRainWidget &baseline)
 {
     Difference difference;
     const QSize size = shipped.frameSize();
@@ -117,7 +117,7 @@ tst_FragmentBaseline::Difference tst_FragmentBaseline::compare(const QtFrameRend
     return difference;
 }
 
-int tst_FragmentBaseline::litPixels(const QtFrameRenderer &renderer)
+int tst_FragmentBaseline::litPixels(const QtOffscreenRainWidget &renderer)
 {
     int lit = 0;
     for (int y = 0; y < renderer.frameSize().height(); ++y) {

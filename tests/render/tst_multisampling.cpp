@@ -1,4 +1,4 @@
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtOffscreenRainWidget.h"
 #include "tests/support/TestMain.h"
 
 // The rain view draws into a plain framebuffer: its square covers every
@@ -31,8 +31,8 @@ void tst_Multisampling::samplesChangeNoPixel()
     QFETCH(QSize, size);
     QFETCH(float, time);
 
-    QtFrameRenderer plain;
-    QtFrameRenderer multisampled;
+    QtOffscreenRainWidget plain;
+    QtOffscreenRainWidget multisampled;
     multisampled.setSamples(4);
     QVERIFY(plain.render(size, time));
     // False where the GL would not draw with four samples.

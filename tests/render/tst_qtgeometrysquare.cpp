@@ -1,5 +1,5 @@
 #include "render/QtGeometrySquare.h"
-#include "render/QtRainFrame.h"
+#include "render/QtRainRenderer.h"
 #include "tests/support/TestMain.h"
 
 #include <QOffscreenSurface>
@@ -102,7 +102,7 @@ QImage tst_QtGeometrySquare::drawInto(OpenSquare &square, const QSize &size, con
         m_gl->glEnable(GL_BLEND);
         m_gl->glBlendFunc(GL_ONE, GL_ONE);
     }
-    QtRainFrame::resetProjection();
+    QtRainRenderer::resetProjection();
     square.draw();
     m_gl->glDisable(GL_BLEND);
     program.release();
@@ -173,7 +173,7 @@ void tst_QtGeometrySquare::textureOriginAtTopLeft()
     QOpenGLFramebufferObject target(size);
     target.bind();
     m_gl->glViewport(0, 0, size.width(), size.height());
-    QtRainFrame::resetProjection();
+    QtRainRenderer::resetProjection();
     square.draw();
     const QImage image = target.toImage();
     target.release();

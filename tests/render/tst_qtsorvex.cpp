@@ -1,4 +1,4 @@
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtOffscreenRainWidget.h"
 #include "tests/support/RecordingSorvex.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
@@ -156,7 +156,7 @@ void tst_QtSorvex::drawsAsTheRendererDraws_data()
     QTest::newRow("a third") << QByteArray("0.3333") << 1.0 / 3 << QVector2D(53, 30);
 }
 
-// The frame on screen is the off-screen renderer's frame of the same time:
+// The frame on screen is the off-screen widget's frame of the same time:
 // the picture itself at full size, the smaller one stretched below it.
 void tst_QtSorvex::drawsAsTheRendererDraws()
 {
@@ -177,7 +177,7 @@ void tst_QtSorvex::drawsAsTheRendererDraws()
     QCOMPARE(frame.resolution, resolution);
     QCOMPARE(frame.viewport, QRect(0, 0, 160, 90));
 
-    QtFrameRenderer renderer;
+    QtOffscreenRainWidget renderer;
     QVERIFY(renderer.render(QSize(160, 90), frame.time, scale));
     const QImage rendered = renderer.image();
     QCOMPARE(shown.size(), rendered.size());
@@ -206,7 +206,7 @@ void tst_QtSorvex::settingsReachTheNextFrame()
     const QImage shown = view.grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
     const float time = view.frames.last().time;
 
-    QtFrameRenderer renderer;
+    QtOffscreenRainWidget renderer;
     renderer.setRainSettings(chosen);
     QVERIFY(renderer.render(QSize(160, 90), time));
     QCOMPARE(differingPixels(shown, renderer.image()), 0);

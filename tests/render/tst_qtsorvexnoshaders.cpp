@@ -1,3 +1,4 @@
+#include "render/QtAnimationTimer.h"
 #include "render/QtSorvex.h"
 #include "tests/support/MesaOverrides.h"
 #include "tests/support/TestMain.h"
@@ -40,12 +41,12 @@ void withoutShaders()
 void tst_QtSorvexNoShaders::initTestCase()
 {
     QFile::remove(qtApp()->logFilePath());
-    // What the settings dialog asks before it puts a view in.
-    QVERIFY(!QtSorvex::canDraw());
-    QFile log(qtApp()->logFilePath());
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY2(log.readAll().endsWith(": shaders unsupported.\n"), "canDraw logs why");
-    QFile::remove(qtApp()->logFilePath());
+    // What the saver and the settings dialog ask before they put a view in;
+    // the asking writes nothing, the log is theirs to write.
+    QString whyNot;
+    QVERIFY(!QtSorvex::canDraw(&whyNot));
+    QVERIFY2(whyNot.startsWith("OpenGL 1.5 ") && whyNot.endsWith(": shaders unsupported."), qPrintable(whyNot));
+    QVERIFY(!QFile::exists(qtApp()->logFilePath()));
 }
 
 bool tst_QtSorvexNoShaders::eventFilter(QObject *watched, QEvent *event)
@@ -58,9 +59,11 @@ bool tst_QtSorvexNoShaders::eventFilter(QObject *watched, QEvent *event)
 void tst_QtSorvexNoShaders::failedBuildStopsTheAnimation()
 {
     QtSorvex view(nullptr, Qt::WindowFlags());
-    view.installEventFilter(this);
     view.resize(64, 36);
     view.show();
+    auto *animation = view.findChild<QtAnimationTimer *>();
+    QVERIFY(animation);
+    animation->installEventFilter(this);
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
     QFile log(qtApp()->logFilePath());

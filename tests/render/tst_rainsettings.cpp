@@ -1,4 +1,4 @@
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtOffscreenRainWidget.h"
 #include "render/QtRainSettings.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/TestMain.h"
@@ -29,7 +29,7 @@ private slots:
 private:
     // The frame's float pixels, rows from the top.
     static QVector<QVector4D> frame(const QtRainSettings &settings, float time);
-    static QVector<QVector4D> pixelsOf(const QtFrameRenderer &renderer);
+    static QVector<QVector4D> pixelsOf(const QtOffscreenRainWidget &renderer);
     static QStringList logLines();
 
     QTemporaryDir m_directory;
@@ -58,7 +58,7 @@ void tst_RainSettings::initTestCase()
     QVERIFY(m_directory.isValid());
 }
 
-QVector<QVector4D> tst_RainSettings::pixelsOf(const QtFrameRenderer &renderer)
+QVector<QVector4D> tst_RainSettings::pixelsOf(const QtOffscreenRainWidget &renderer)
 {
     QVector<QVector4D> pixels;
     for (int y = 0; y < renderer.frameSize().height(); ++y)
@@ -69,7 +69,7 @@ QVector<QVector4D> tst_RainSettings::pixelsOf(const QtFrameRenderer &renderer)
 
 QVector<QVector4D> tst_RainSettings::frame(const QtRainSettings &settings, float time)
 {
-    QtFrameRenderer renderer;
+    QtOffscreenRainWidget renderer;
     renderer.setRainSettings(settings);
     if (!renderer.render(frameSize, time))
         return {};
@@ -213,7 +213,7 @@ void tst_RainSettings::changedBackgroundIsReadAgain()
     QVERIFY(uncovered >= 0);
     const QPoint at(uncovered % frameSize.width(), uncovered / frameSize.width());
 
-    QtFrameRenderer renderer;
+    QtOffscreenRainWidget renderer;
     const auto pixelWith = [&](const QString &background) {
         QtRainSettings settings;
         settings.background = background;
@@ -241,7 +241,7 @@ void tst_RainSettings::unusableBackgroundGivesBlackAndOneLogLine()
 
     QtRainSettings settings;
     settings.background = path;
-    QtFrameRenderer renderer;
+    QtOffscreenRainWidget renderer;
     renderer.setRainSettings(settings);
     // Several frames: the file is tried once.
     for (int k = 0; k < 3; ++k)

@@ -1,5 +1,7 @@
 #include "tests/support/RecordingSorvex.h"
 
+#include "render/QtAnimationTimer.h"
+
 #include <QWindow>
 
 RecordingSorvex::RecordingSorvex(QWidget *parent)
@@ -9,10 +11,21 @@ RecordingSorvex::RecordingSorvex(QWidget *parent)
     clock.start();
 }
 
-void RecordingSorvex::timerEvent(QTimerEvent *event)
+void RecordingSorvex::showEvent(QShowEvent *event)
 {
-    ++ticks;
-    QtSorvex::timerEvent(event);
+    QtSorvex::showEvent(event);
+    // The view makes its animation timer when it is first shown.
+    if (!m_animation) {
+        m_animation = findChild<QtAnimationTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        m_animation->installEventFilter(this);
+    }
+}
+
+bool RecordingSorvex::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_animation && event->type() == QEvent::Timer)
+        ++ticks;
+    return QtSorvex::eventFilter(watched, event);
 }
 
 void RecordingSorvex::initializeGL()

@@ -34,16 +34,19 @@ public:
     qint64 initializeStarted = -1;
     QVector<Frame> frames;
     QVector<QRect> resizeViewports;
-    // Timer events the view has had: its animation ticks.
+    // Timer events of the view's animation timer: its ticks.
     int ticks = 0;
 
 protected:
-    void timerEvent(QTimerEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
 
 private:
+    QObject *m_animation = nullptr;
+
     QRect viewport();
     QVector<float> matrix(GLenum which);
     bool hasDepthOrStencil();

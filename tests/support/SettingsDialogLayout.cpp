@@ -2,11 +2,34 @@
 
 #include "dialogs/QtDialogSetting.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QtTest>
+
+namespace {
+
+QPoint middleIn(const QWidget *widget, const QWidget *window)
+{
+    return widget->mapTo(window, widget->rect().center());
+}
+
+// The colour dialog's one line of its own (the others are its spin boxes').
+const QLineEdit *colorTextOf(const QColorDialog &dialog)
+{
+    for (const QLineEdit *field : dialog.findChildren<QLineEdit *>()) {
+        if (!qobject_cast<QAbstractSpinBox *>(field->parentWidget()))
+            return field;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 SettingsDialogLayout SettingsDialogLayout::measure()
 {
@@ -19,12 +42,38 @@ SettingsDialogLayout SettingsDialogLayout::measure()
     const auto *close = dialog.findChild<QPushButton *>(QStringLiteral("closeButton"));
     const auto *about = dialog.findChild<QPushButton *>(QStringLiteral("aboutButton"));
     const QWidget *preview = dialog.findChild<QWidget *>(QStringLiteral("preview"));
-    if (!box || !close || !about || !preview)
+    const auto *headColor = dialog.findChild<QPushButton *>(QStringLiteral("headColorButton"));
+    const auto *tailColor = dialog.findChild<QPushButton *>(QStringLiteral("tailColorButton"));
+    const auto *speed = dialog.findChild<QSlider *>(QStringLiteral("speedSlider"));
+    const auto *restoreDefaults = dialog.findChild<QPushButton *>(QStringLiteral("restoreDefaultsButton"));
+    auto *colorDialog = headColor ? headColor->findChild<QColorDialog *>() : nullptr;
+    if (!box || !close || !about || !preview || !headColor || !tailColor || !speed || !restoreDefaults
+        || !colorDialog) {
         return {};
+    }
     QStyleOptionButton option;
     option.initFrom(box);
     const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
 
-    return { dialog.size(), preview->geometry(), indicator.translated(box->mapTo(&dialog, QPoint(0, 0))),
-             close->mapTo(&dialog, close->rect().center()), about->mapTo(&dialog, about->rect().center()) };
+    // Shown as the button shows it, on its own.
+    colorDialog->show();
+    const bool colorDialogShown = QTest::qWaitForWindowExposed(colorDialog);
+    const QLineEdit *colorText = colorTextOf(*colorDialog);
+    const QSize colorDialogSize = colorDialog->size();
+    const QPoint colorTextMiddle = colorText ? middleIn(colorText, colorDialog) : QPoint();
+    colorDialog->hide();
+    if (!colorDialogShown || !colorText)
+        return {};
+
+    return { dialog.size(),
+             preview->geometry(),
+             indicator.translated(box->mapTo(&dialog, QPoint(0, 0))),
+             middleIn(close, &dialog),
+             middleIn(about, &dialog),
+             middleIn(headColor, &dialog),
+             middleIn(tailColor, &dialog),
+             middleIn(speed, &dialog),
+             middleIn(restoreDefaults, &dialog),
+             colorDialogSize,
+             colorTextMiddle };
 }

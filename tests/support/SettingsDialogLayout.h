@@ -14,6 +14,15 @@ struct SettingsDialogLayout
     QRect checkBoxIndicator;
     QPoint closeButton;
     QPoint aboutButton;
+    // The middles of the picture's controls.
+    QPoint headColorButton;
+    QPoint tailColorButton;
+    QPoint speedSlider;
+    QPoint restoreDefaultsButton;
+    // The colour buttons' dialog, and the middle of its field that takes a
+    // colour as text.
+    QSize colorDialogSize;
+    QPoint colorTextField;
 
     // An empty size when the dialog did not come on screen.
     static SettingsDialogLayout measure();

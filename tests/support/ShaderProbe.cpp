@@ -13,7 +13,7 @@ ShaderProbe::ShaderProbe(const QString &fragmentSource)
     if (file.open(QIODevice::WriteOnly))
         file.write(fragmentSource.toUtf8());
     file.close();
-    m_renderer = new QtFrameRenderer(QStringLiteral(":/shader/vertex.glsl"), path);
+    m_renderer = new QtOffscreenRainWidget(QStringLiteral(":/shader/vertex.glsl"), path);
 }
 
 ShaderProbe::~ShaderProbe()
@@ -62,7 +62,7 @@ bool ShaderProbe::render(const QSize &size, float time)
     return false;
 }
 
-const QtFrameRenderer &ShaderProbe::renderer() const
+const QtOffscreenRainWidget &ShaderProbe::renderer() const
 {
     return *m_renderer;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtOffscreenRainWidget.h"
 
 #include <QTemporaryDir>
 #include <QVector4D>
@@ -26,11 +26,11 @@ public:
                            float time = 0.0f);
     // Renders a whole frame; row 0 at the top.
     bool render(const QSize &size, float time);
-    const QtFrameRenderer &renderer() const;
+    const QtOffscreenRainWidget &renderer() const;
 
 private:
     Q_DISABLE_COPY(ShaderProbe)
 
     QTemporaryDir m_directory;
-    QtFrameRenderer *m_renderer;
+    QtOffscreenRainWidget *m_renderer;
 };

@@ -14,12 +14,31 @@ namespace {
 // Where the program keeps its setting, as "wine reg" names it.
 const QString settingsKey = QStringLiteral("HKCU\\Software\\Kelvane");
 
+// Red where anything shows, and nothing of another colour.
+bool showsOnlyRed(const QImage &image)
+{
+    bool red = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qGreen(pixel) != 0 || qBlue(pixel) != 0)
+                return false;
+            red = red || qRed(pixel) > 64;
+        }
+    }
+    return red;
+}
+
 } // namespace
 
 // Kelvane.scr from the installed Windows folder, run under Wine in every mode
 // the screensaver host starts it in, watched from the X server that Wine
 // draws on and worked with X input like a user. Runs inside tests/with-wine,
 // so the Wine prefix is the test's own.
+// What the screen shows is waited for with QTest::qWaitFor, which stops at
+// the first grab that shows it: QTRY_ looks once more after its wait, and a
+// grab of a moving picture (a frame with no rain in one quadrant) may then
+// disagree with the one before, which it reports as a failure.
 class tst_WineModes : public QObject
 {
     Q_OBJECT
@@ -38,6 +57,11 @@ private slots:
     void missingHost();
     void settingsDialogStoresTheBoxOnClose_data();
     void settingsDialogStoresTheBoxOnClose();
+    void settingsDialogStoresThePictureOnClose_data();
+    void settingsDialogStoresThePictureOnClose();
+    void saverDrawsTheStoredPicture_data();
+    void saverDrawsTheStoredPicture();
+    void previewTakesTheStoredFrameRate();
 
 private:
     // Where the preview host puts its pane.
@@ -50,9 +74,15 @@ private:
     void checkOpenGLInPane(const QString &pane, bool &shows);
     bool paneIsRed() const;
     static QString wine(const QStringList &arguments);
+    bool coversScreen() const;
     bool showsSaver() const;
     bool showsCheckMark(xcb_window_t dialog, const QPoint &box) const;
-    static QString storedManualClose();
+    void measureSettingsDialog(QMap<QString, QPoint> &layout);
+    void openSettingsDialog(const QStringList &arguments, QMap<QString, QPoint> &layout, xcb_window_t &dialog);
+    xcb_window_t shownWindowOfSize(const QPoint &size) const;
+    static void storeValue(const QString &name, const QString &value);
+    static QString storedValue(const QString &name);
+    QStringList logLines() const;
 
     QString m_folder;
     QString m_hostProgram;
@@ -98,6 +128,7 @@ void tst_WineModes::cleanup()
     m_program.reset();
     m_host.reset();
     wine({ QStringLiteral("reg"), QStringLiteral("delete"), settingsKey, QStringLiteral("/f") });
+    QFile::remove(m_folder + QStringLiteral("/Kelvane.log"));
 }
 
 // With logFrames its standard error is the frame log (FrameLog) rather than the test's.
@@ -149,15 +180,20 @@ QString tst_WineModes::wine(const QStringList &arguments)
     return QString::fromUtf8(process.standardOutput());
 }
 
-// A window of the program covers the screen and shows the rain.
-bool tst_WineModes::showsSaver() const
+// A window of the program covers the screen.
+bool tst_WineModes::coversScreen() const
 {
     const QRect screen(QPoint(0, 0), m_client->rootSize());
     const QVector<xcb_window_t> windows = m_client->viewableWindowsOfClass("kelvane.scr");
-    const bool covers = std::any_of(windows.cbegin(), windows.cend(), [this, &screen](xcb_window_t window) {
+    return std::any_of(windows.cbegin(), windows.cend(), [this, &screen](xcb_window_t window) {
         return m_client->rootGeometry(window) == screen;
     });
-    return covers && showsRain(m_client->grab(m_client->root()));
+}
+
+// A window of the program covers the screen and shows the rain.
+bool tst_WineModes::showsSaver() const
+{
+    return coversScreen() && showsRain(m_client->grab(m_client->root()));
 }
 
 // Whether the check box whose square is centred at box shows its mark:
@@ -177,7 +213,7 @@ bool tst_WineModes::showsCheckMark(xcb_window_t dialog, const QPoint &box) const
 void tst_WineModes::saverCoversTheScreenAndEndsOnAKey()
 {
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
-    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::startUnderWine()));
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
@@ -187,11 +223,9 @@ void tst_WineModes::saverCoversTheScreenAndEndsOnAKey()
 
 void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
 {
-    wine({ QStringLiteral("reg"), QStringLiteral("add"), settingsKey, QStringLiteral("/v"),
-           QStringLiteral("ManualClose"), QStringLiteral("/t"), QStringLiteral("REG_SZ"), QStringLiteral("/d"),
-           QStringLiteral("true"), QStringLiteral("/f") });
+    storeValue(QStringLiteral("ManualClose"), QStringLiteral("true"));
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
-    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::startUnderWine()));
 
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     Xdotool::run({ QStringLiteral("click"), QStringLiteral("1") });
@@ -199,7 +233,7 @@ void tst_WineModes::manualCloseIgnoresInputAndEndsOnAltF4()
         Xdotool::run({ QStringLiteral("mousemove"), QString::number(10 + 7 * i), QString::number(10 + 5 * i) });
     // Input that ended the saver would have ended it by now.
     QVERIFY(!m_program->waitForExit(TimeLimit::inputHandled()));
-    QVERIFY(showsSaver());
+    QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::frame()));
 
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("alt+F4") });
     QVERIFY(programEnds(TimeLimit::end()));
@@ -220,19 +254,16 @@ void tst_WineModes::saverEndsWhenAnotherProgramTakesTheFocus_data()
 void tst_WineModes::saverEndsWhenAnotherProgramTakesTheFocus()
 {
     QFETCH(bool, manualClose);
-    if (manualClose) {
-        wine({ QStringLiteral("reg"), QStringLiteral("add"), settingsKey, QStringLiteral("/v"),
-               QStringLiteral("ManualClose"), QStringLiteral("/t"), QStringLiteral("REG_SZ"), QStringLiteral("/d"),
-               QStringLiteral("true"), QStringLiteral("/f") });
-    }
+    if (manualClose)
+        storeValue(QStringLiteral("ManualClose"), QStringLiteral("true"));
     startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
-    QTRY_VERIFY_WITH_TIMEOUT(showsSaver(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::startUnderWine()));
     QVERIFY(m_program->isRunning());
 
     startHost();
     if (manualClose) {
         QVERIFY(!m_program->waitForExit(TimeLimit::inputHandled()));
-        QVERIFY(showsSaver());
+        QVERIFY(QTest::qWaitFor([this] { return showsSaver(); }, TimeLimit::frame()));
         return;
     }
     QVERIFY(programEnds(TimeLimit::end()));
@@ -256,7 +287,7 @@ void tst_WineModes::saverShowsRainInEveryQuadrant()
         }
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(rainEverywhere(), TimeLimit::startUnderWine());
+    QVERIFY(QTest::qWaitFor(rainEverywhere, TimeLimit::startUnderWine()));
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
@@ -313,8 +344,8 @@ void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
     // program's own windows neither), so there the rain is expected to be
     // missing; should Wine learn it, this check says so.
     if (openGLShows) {
-        QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)),
-                                 TimeLimit::startUnderWine());
+        QVERIFY(QTest::qWaitFor([this] { return showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)); },
+                          TimeLimit::startUnderWine()));
     } else {
         FrameLog frames(m_program.get());
         QVERIFY2(QTest::qWaitFor(
@@ -365,18 +396,76 @@ void tst_WineModes::missingHost()
     QVERIFY(!appeared);
 }
 
-// ManualClose under the settings key as "wine reg query" lists it; empty when absent.
-QString tst_WineModes::storedManualClose()
+void tst_WineModes::storeValue(const QString &name, const QString &value)
+{
+    wine({ QStringLiteral("reg"), QStringLiteral("add"), settingsKey, QStringLiteral("/v"), name,
+           QStringLiteral("/t"), QStringLiteral("REG_SZ"), QStringLiteral("/d"), value, QStringLiteral("/f") });
+}
+
+// A value under the settings key as "wine reg query" lists it ("NAME TYPE
+// DATA"); empty when absent.
+QString tst_WineModes::storedValue(const QString &name)
 {
     const QStringList lines =
-        wine({ QStringLiteral("reg"), QStringLiteral("query"), settingsKey, QStringLiteral("/v"),
-               QStringLiteral("ManualClose") })
+        wine({ QStringLiteral("reg"), QStringLiteral("query"), settingsKey, QStringLiteral("/v"), name })
             .split(QLatin1Char('\n'));
     for (const QString &line : lines) {
-        if (line.contains(QLatin1String("ManualClose")))
-            return line.simplified();
+        const QString listed = line.simplified();
+        if (listed.section(QLatin1Char(' '), 0, 0) == name)
+            return listed;
     }
     return QString();
+}
+
+QStringList tst_WineModes::logLines() const
+{
+    QFile log(m_folder + QStringLiteral("/Kelvane.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Where the controls are, from a dialog of our own with the same style, by
+// the names settingslayout prints.
+void tst_WineModes::measureSettingsDialog(QMap<QString, QPoint> &layout)
+{
+    TestProcess measure(QStringLiteral("wine"));
+    measure.setOutput(TestProcess::Kept, TestProcess::Dropped);
+    QVERIFY(measure.run({ QString::fromLocal8Bit(qgetenv("KELVANE_SETTINGS_LAYOUT")) }, TimeLimit::startUnderWine()) != -1);
+    for (const QString &line : QString::fromUtf8(measure.standardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList parts = line.simplified().split(QLatin1Char(' '));
+        if (parts.size() == 3)
+            layout.insert(parts.at(0), QPoint(parts.at(1).toInt(), parts.at(2).toInt()));
+    }
+    QVERIFY2(layout.contains(QStringLiteral("size")) && layout.contains(QStringLiteral("colortext")),
+             "the layout was measured");
+}
+
+// Starts the program with arguments and finds its settings dialog, with the
+// live preview drawing, and where its controls are.
+void tst_WineModes::openSettingsDialog(const QStringList &arguments, QMap<QString, QPoint> &layout,
+                                       xcb_window_t &dialog)
+{
+    measureSettingsDialog(layout);
+    if (QTest::currentTestFailed())
+        return;
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), arguments);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            dialog = shownWindowOfSize(layout.value(QStringLiteral("size")));
+            return dialog != XCB_WINDOW_NONE && showsRain(m_client->grab(dialog));
+        },
+        TimeLimit::startUnderWine()));
+}
+
+// The program's window of the size (width, height), or none while it shows none.
+xcb_window_t tst_WineModes::shownWindowOfSize(const QPoint &size) const
+{
+    for (xcb_window_t window : m_client->viewableWindowsOfClass("kelvane.scr")) {
+        if (m_client->rootGeometry(window).size() == QSize(size.x(), size.y()))
+            return window;
+    }
+    return XCB_WINDOW_NONE;
 }
 
 void tst_WineModes::settingsDialogStoresTheBoxOnClose_data()
@@ -390,43 +479,177 @@ void tst_WineModes::settingsDialogStoresTheBoxOnClose_data()
 void tst_WineModes::settingsDialogStoresTheBoxOnClose()
 {
     QFETCH(QStringList, arguments);
-    // Where the controls are, from a dialog of our own with the same style.
-    TestProcess measure(QStringLiteral("wine"));
-    measure.setOutput(TestProcess::Kept, TestProcess::Dropped);
-    QVERIFY(measure.run({ QString::fromLocal8Bit(qgetenv("KELVANE_SETTINGS_LAYOUT")) }, TimeLimit::startUnderWine()) != -1);
     QMap<QString, QPoint> layout;
-    for (const QString &line : QString::fromUtf8(measure.standardOutput()).split(QLatin1Char('\n'))) {
-        const QStringList parts = line.simplified().split(QLatin1Char(' '));
-        if (parts.size() == 3)
-            layout.insert(parts.at(0), QPoint(parts.at(1).toInt(), parts.at(2).toInt()));
-    }
-    QVERIFY2(layout.size() == 3, "the layout was measured");
-
-    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), arguments);
-    // The dialog, with the live preview drawing.
     xcb_window_t dialog = XCB_WINDOW_NONE;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (xcb_window_t window : m_client->viewableWindowsOfClass("kelvane.scr")) {
-                if (m_client->rootGeometry(window).size() == QSize(layout.value(QStringLiteral("size")).x(),
-                                                                    layout.value(QStringLiteral("size")).y()))
-                    dialog = window;
-            }
-            return dialog != XCB_WINDOW_NONE && showsRain(m_client->grab(dialog));
-        }(),
-        TimeLimit::startUnderWine());
+    openSettingsDialog(arguments, layout, dialog);
+    if (QTest::currentTestFailed())
+        return;
 
     const QPoint box = layout.value(QStringLiteral("box"));
     QVERIFY(!showsCheckMark(dialog, box));
     Xdotool::click(dialog, box);
-    QTRY_VERIFY_WITH_TIMEOUT(showsCheckMark(dialog, box), TimeLimit::inputHandled());
+    QVERIFY(QTest::qWaitFor([&] { return showsCheckMark(dialog, box); }, TimeLimit::inputHandled()));
     // Nothing is stored before the dialog closes.
-    QCOMPARE(storedManualClose(), QString());
+    QCOMPARE(storedValue(QStringLiteral("ManualClose")), QString());
 
     Xdotool::click(dialog, layout.value(QStringLiteral("close")));
     QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
-    QCOMPARE(storedManualClose(), QStringLiteral("ManualClose REG_SZ true"));
+    QCOMPARE(storedValue(QStringLiteral("ManualClose")), QStringLiteral("ManualClose REG_SZ true"));
+}
+
+// The picture's rows worked with the pointer and the keyboard: both colours
+// typed into the colour dialog, the speed slider and the frame rate choice
+// (next in the tab order) taken to their ends, and in one row everything put
+// back with Restore defaults. The store holds the values as "wine reg query"
+// lists them.
+void tst_WineModes::settingsDialogStoresThePictureOnClose_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("restoreDefaults");
+    QTest::addColumn<QStringList>("stored");
+    const QStringList changed{ QStringLiteral("HeadColor REG_SZ #ff0000"), QStringLiteral("TailColor REG_SZ #ff0000"),
+                               QStringLiteral("Speed REG_SZ 4"), QStringLiteral("FrameRate REG_SZ 60"),
+                               QStringLiteral("Background REG_SZ"), QStringLiteral("ManualClose REG_SZ false") };
+    const QStringList defaults{ QStringLiteral("HeadColor REG_SZ #abffd1"), QStringLiteral("TailColor REG_SZ #40cc66"),
+                                QStringLiteral("Speed REG_SZ 1"), QStringLiteral("FrameRate REG_SZ 40"),
+                                QStringLiteral("Background REG_SZ"), QStringLiteral("ManualClose REG_SZ false") };
+    QTest::newRow("/c") << QStringList{ QStringLiteral("/c") } << false << changed;
+    QTest::newRow("/c:<handle>") << QStringList{ QStringLiteral("/c:65626") } << false << changed;
+    QTest::newRow("/c, defaults restored") << QStringList{ QStringLiteral("/c") } << true << defaults;
+}
+
+void tst_WineModes::settingsDialogStoresThePictureOnClose()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, restoreDefaults);
+    QFETCH(QStringList, stored);
+    QMap<QString, QPoint> layout;
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    openSettingsDialog(arguments, layout, dialog);
+    if (QTest::currentTestFailed())
+        return;
+    const QPoint previewSize = layout.value(QStringLiteral("previewsize"));
+    // Inside the preview's edge, which the style may draw on.
+    const QRect preview = QRect(layout.value(QStringLiteral("preview")), QSize(previewSize.x(), previewSize.y()))
+                              .adjusted(2, 2, -2, -2);
+
+    for (const QString &button : { QStringLiteral("headcolor"), QStringLiteral("tailcolor") }) {
+        Xdotool::click(dialog, layout.value(button));
+        xcb_window_t colorDialog = XCB_WINDOW_NONE;
+        QTRY_VERIFY_WITH_TIMEOUT((colorDialog = shownWindowOfSize(layout.value(QStringLiteral("colordialog"))))
+                                     != XCB_WINDOW_NONE,
+                                 TimeLimit::startUnderWine());
+        Xdotool::click(colorDialog, layout.value(QStringLiteral("colortext")));
+        Xdotool::run({ QStringLiteral("key"), QStringLiteral("ctrl+a") });
+        Xdotool::run({ QStringLiteral("type"), QStringLiteral("#ff0000") });
+        Xdotool::run({ QStringLiteral("key"), QStringLiteral("Return") });
+        QTRY_COMPARE_WITH_TIMEOUT(shownWindowOfSize(layout.value(QStringLiteral("colordialog"))), XCB_WINDOW_NONE,
+                                  TimeLimit::inputHandled());
+    }
+    // The live picture is red at once, with no green left.
+    QVERIFY(QTest::qWaitFor([&] { return showsOnlyRed(m_client->grab(dialog).copy(preview)); },
+                            TimeLimit::inputHandled()));
+
+    Xdotool::click(dialog, layout.value(QStringLiteral("speed")));
+    Xdotool::run({ QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("Tab"), QStringLiteral("End") });
+    if (restoreDefaults) {
+        Xdotool::click(dialog, layout.value(QStringLiteral("restore")));
+        QVERIFY(QTest::qWaitFor([&] { return showsRain(m_client->grab(dialog).copy(preview)); },
+                                TimeLimit::inputHandled()));
+    }
+    // Nothing is stored before the dialog closes.
+    QCOMPARE(storedValue(QStringLiteral("HeadColor")), QString());
+
+    Xdotool::click(dialog, layout.value(QStringLiteral("close")));
+    QVERIFY(programEnds(TimeLimit::end()));
+    QCOMPARE(m_program->exitCode(), 0);
+    for (const QString &value : stored)
+        QCOMPARE(storedValue(value.section(QLatin1Char(' '), 0, 0)), value);
+}
+
+// What the store holds reaches the saver's picture; a value it cannot take
+// leaves the default picture and says so in one line of the log.
+void tst_WineModes::saverDrawsTheStoredPicture_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<bool>("red");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("red head and tail") << QStringList{ QStringLiteral("HeadColor=#ff0000"),
+                                                       QStringLiteral("TailColor=#ff0000") }
+                                       << true << QString();
+    QTest::newRow("malformed colour") << QStringList{ QStringLiteral("TailColor=red") } << false
+                                      << QStringLiteral("TailColor");
+    QTest::newRow("speed out of range") << QStringList{ QStringLiteral("Speed=5") } << false
+                                        << QStringLiteral("Speed");
+    QTest::newRow("empty frame rate") << QStringList{ QStringLiteral("FrameRate=") } << false
+                                      << QStringLiteral("FrameRate");
+    QTest::newRow("red head, malformed tail") << QStringList{ QStringLiteral("HeadColor=#ff0000"),
+                                                              QStringLiteral("TailColor=#ff00") }
+                                              << false << QStringLiteral("TailColor");
+}
+
+void tst_WineModes::saverDrawsTheStoredPicture()
+{
+    QFETCH(QStringList, values);
+    QFETCH(bool, red);
+    QFETCH(QString, logged);
+    for (const QString &value : values)
+        storeValue(value.section(QLatin1Char('='), 0, 0), value.section(QLatin1Char('='), 1));
+
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") }, true);
+    const auto shows = [this, red] {
+        return red ? coversScreen() && showsOnlyRed(m_client->grab(m_client->root())) : showsSaver();
+    };
+    QVERIFY(QTest::qWaitFor([&] { return !m_program->isRunning() || shows(); }, TimeLimit::startUnderWine()));
+    QVERIFY2(m_program->isRunning(), "the saver ended before it showed");
+    // Frames later, still one line at most.
+    FrameLog frames(m_program.get());
+    QVERIFY(QTest::qWaitFor(
+        [&frames] {
+            frames.read();
+            return frames.frames().size() >= 20;
+        },
+        TimeLimit::startUnderWine()));
+    Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
+    QVERIFY(programEnds(TimeLimit::end()));
+    QCOMPARE(m_program->exitCode(), 0);
+    const QStringList lines = logLines();
+    if (logged.isEmpty()) {
+        QCOMPARE(lines, QStringList());
+    } else {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("setting %1 ").arg(logged)), qPrintable(lines.first()));
+    }
+}
+
+// The preview's picture does not reach the screen under Wine (see
+// previewBecomesTheHostsChildAndEndsWithIt); its frame log shows that it
+// takes the stored settings.
+void tst_WineModes::previewTakesTheStoredFrameRate()
+{
+    storeValue(QStringLiteral("FrameRate"), QStringLiteral("10"));
+    startHost();
+    const QString pane = QString::fromUtf8(m_host->readLine(TimeLimit::startUnderWine())).trimmed();
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/p"), pane }, true);
+    FrameLog frames(m_program.get());
+    // Three seconds of frames after the first few, which the start may crowd.
+    constexpr int skipped = 3;
+    const auto span = [&frames] {
+        frames.read();
+        const QVector<FrameLogLine> &shown = frames.frames();
+        return shown.size() > skipped ? double(shown.last().ns - shown.at(skipped).ns) / 1e9 : 0.0;
+    };
+    QVERIFY(QTest::qWaitFor([&span] { return span() >= 3; }, TimeLimit::startUnderWine()));
+    const double seconds = span();
+    const double perSecond = (frames.frames().size() - 1 - skipped) / seconds;
+    qInfo("the preview showed %.2f frames a second", perSecond);
+    QVERIFY2(perSecond <= 10.5 && perSecond >= 5, qPrintable(QString::number(perSecond)));
+    QCOMPARE(logLines(), QStringList());
+
+    QCOMPARE(hostCommand("destroy", "destroyed"), QStringLiteral("destroyed\n"));
+    QVERIFY(programEnds(TimeLimit::end()));
+    QCOMPARE(m_program->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_WineModes)

@@ -1,7 +1,7 @@
 // kelvane-render: one frame of the rain, rendered off screen into a PNG.
 
 #include "app/QtApplication.h"
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtOffscreenRainWidget.h"
 #include "render/QtRainSettings.h"
 
 #include <QColor>
@@ -134,7 +134,7 @@ int main(int argc, char **argv)
     if (output.isEmpty() && !printPixel)
         return usageError(parser, QStringLiteral("nothing to do: give OUTPUT or --pixel"));
 
-    QtFrameRenderer renderer;
+    QtOffscreenRainWidget renderer;
     renderer.setRainSettings(settings);
     if (!renderer.render(QSize(width, height), time)) {
         QTextStream(stderr) << "kelvane-render: cannot render: no OpenGL context, or the shader did not build (see "

@@ -1,55 +1,55 @@
-#include "render/QtFrameRenderer.h"
+#include "tools/render/QtOffscreenRainWidget.h"
 
 #include "render/QtOpenGLShaderProgram.h"
-#include "render/QtRainFrame.h"
+#include "render/QtRainRenderer.h"
 
 #include <QImage>
 #include <QOpenGLFramebufferObject>
 
-QtFrameRenderer::QtFrameRenderer(const QString &vertexPath, const QString &fragmentPath, QWidget *parent)
+QtOffscreenRainWidget::QtOffscreenRainWidget(const QString &vertexPath, const QString &fragmentPath, QWidget *parent)
     : QOpenGLWidget(parent)
     , m_vertexPath(vertexPath)
     , m_fragmentPath(fragmentPath)
-    , m_frame(nullptr)
+    , m_rain(nullptr)
     , m_loaded(false)
     , m_samples(0)
 {
-    setObjectName(QStringLiteral("QtFrameRenderer"));
+    setObjectName(QStringLiteral("QtOffscreenRainWidget"));
     // The widget's own framebuffer only hosts the context; frames go to a
     // framebuffer of their own size.
     resize(1, 1);
-    m_frame = new QtRainFrame(this);
+    m_rain = new QtRainRenderer(this);
 }
 
-QtFrameRenderer::~QtFrameRenderer()
+QtOffscreenRainWidget::~QtOffscreenRainWidget()
 {
     makeCurrent();
-    delete m_frame;
+    delete m_rain;
     doneCurrent();
 }
 
-void QtFrameRenderer::setRainSettings(const QtRainSettings &settings)
+void QtOffscreenRainWidget::setRainSettings(const QtRainSettings &settings)
 {
-    m_frame->setSettings(settings);
+    m_rain->setSettings(settings);
 }
 
-void QtFrameRenderer::setSamples(int samples)
+void QtOffscreenRainWidget::setSamples(int samples)
 {
     m_samples = samples;
 }
 
-void QtFrameRenderer::setUniform(const QByteArray &name, const QVector4D &value)
+void QtOffscreenRainWidget::setUniform(const QByteArray &name, const QVector4D &value)
 {
     m_uniforms.insert(name, value);
 }
 
-void QtFrameRenderer::initializeGL()
+void QtOffscreenRainWidget::initializeGL()
 {
     initializeOpenGLFunctions();
-    m_loaded = m_frame->create(m_vertexPath, m_fragmentPath);
+    m_loaded = m_rain->create(m_vertexPath, m_fragmentPath);
 }
 
-bool QtFrameRenderer::render(const QSize &frameSize, float time, double scale)
+bool QtOffscreenRainWidget::render(const QSize &frameSize, float time, double scale)
 {
     m_frameSize = QSize();
     m_pixels.clear();
@@ -66,7 +66,7 @@ bool QtFrameRenderer::render(const QSize &frameSize, float time, double scale)
     format.setInternalTextureFormat(GL_RGBA32F);
     QOpenGLFramebufferObject target(frameSize, format);
     for (auto uniform = m_uniforms.cbegin(); uniform != m_uniforms.cend(); ++uniform)
-        m_frame->program()->setUniformValue(uniform.key().constData(), uniform.value());
+        m_rain->program()->setUniformValue(uniform.key().constData(), uniform.value());
     if (m_samples > 0) {
         // Drawn multisampled, then resolved into the plain target.
         format.setSamples(m_samples);
@@ -75,10 +75,10 @@ bool QtFrameRenderer::render(const QSize &frameSize, float time, double scale)
             doneCurrent();
             return false;
         }
-        m_frame->draw(frameSize, scale, time, &multisampled);
+        m_rain->draw(frameSize, scale, time, &multisampled);
         QOpenGLFramebufferObject::blitFramebuffer(&target, &multisampled);
     } else {
-        m_frame->draw(frameSize, scale, time, &target);
+        m_rain->draw(frameSize, scale, time, &target);
     }
     target.bind();
     readPixels(frameSize);
@@ -87,7 +87,7 @@ bool QtFrameRenderer::render(const QSize &frameSize, float time, double scale)
     return true;
 }
 
-void QtFrameRenderer::readPixels(const QSize &frameSize)
+void QtOffscreenRainWidget::readPixels(const QSize &frameSize)
 {
     QVector<QVector4D> rows(frameSize.width() * frameSize.height());
     glReadPixels(0, 0, frameSize.width(), frameSize.height(), GL_RGBA, GL_FLOAT, rows.data());
@@ -98,22 +98,22 @@ void QtFrameRenderer::readPixels(const QSize &frameSize)
     m_frameSize = frameSize;
 }
 
-bool QtFrameRenderer::isLoaded() const
+bool QtOffscreenRainWidget::isLoaded() const
 {
     return m_loaded;
 }
 
-QSize QtFrameRenderer::frameSize() const
+QSize QtOffscreenRainWidget::frameSize() const
 {
     return m_frameSize;
 }
 
-QVector4D QtFrameRenderer::pixel(int x, int y) const
+QVector4D QtOffscreenRainWidget::pixel(int x, int y) const
 {
     return m_pixels.at(y * m_frameSize.width() + x);
 }
 
-QImage QtFrameRenderer::image() const
+QImage QtOffscreenRainWidget::image() const
 {
     QImage result(m_frameSize, QImage::Format_ARGB32);
     for (int y = 0; y < m_frameSize.height(); ++y) {

@@ -1,4 +1,4 @@
-#include "render/QtRainFrame.h"
+#include "render/QtRainRenderer.h"
 
 #include "app/QtApplication.h"
 #include "render/QtBackgroundImage.h"
@@ -11,10 +11,10 @@
 #include <QVector2D>
 #include <QVector>
 
-const QString QtRainFrame::vertexShader = QStringLiteral(":/shader/vertex.glsl");
-const QString QtRainFrame::fragmentShader = QStringLiteral(":/shader/fragment.glsl");
+const QString QtRainRenderer::vertexShader = QStringLiteral(":/shader/vertex.glsl");
+const QString QtRainRenderer::fragmentShader = QStringLiteral(":/shader/fragment.glsl");
 
-QtRainFrame::QtRainFrame(QOpenGLWidget *widget)
+QtRainRenderer::QtRainRenderer(QOpenGLWidget *widget)
     : QObject(widget)
     , m_widget(widget)
     , m_geometry(nullptr)
@@ -22,12 +22,12 @@ QtRainFrame::QtRainFrame(QOpenGLWidget *widget)
     , m_reduced(nullptr)
     , m_background(0)
 {
-    setObjectName(QStringLiteral("QtRainFrame"));
+    setObjectName(QStringLiteral("QtRainRenderer"));
     m_geometry = new QtGeometrySquare(widget);
     m_program = new QtOpenGLShaderProgram(widget);
 }
 
-QtRainFrame::~QtRainFrame()
+QtRainRenderer::~QtRainRenderer()
 {
     if (m_reduced || m_background) {
         m_widget->makeCurrent();
@@ -39,7 +39,7 @@ QtRainFrame::~QtRainFrame()
     delete m_geometry;
 }
 
-bool QtRainFrame::create(const QString &vertexPath, const QString &fragmentPath)
+bool QtRainRenderer::create(const QString &vertexPath, const QString &fragmentPath)
 {
     initializeOpenGLFunctions();
     glEnable(GL_MULTISAMPLE);
@@ -58,22 +58,22 @@ bool QtRainFrame::create(const QString &vertexPath, const QString &fragmentPath)
     return loaded;
 }
 
-void QtRainFrame::setSettings(const QtRainSettings &settings)
+void QtRainRenderer::setSettings(const QtRainSettings &settings)
 {
     m_settings = settings;
 }
 
-const QtRainSettings &QtRainFrame::settings() const
+const QtRainSettings &QtRainRenderer::settings() const
 {
     return m_settings;
 }
 
-QtOpenGLShaderProgram *QtRainFrame::program() const
+QtOpenGLShaderProgram *QtRainRenderer::program() const
 {
     return m_program;
 }
 
-void QtRainFrame::draw(const QSize &size, double scale, float time, QOpenGLFramebufferObject *target)
+void QtRainRenderer::draw(const QSize &size, double scale, float time, QOpenGLFramebufferObject *target)
 {
     prepareBackground(size);
     const QSize drawn = QtRenderScale::drawnSize(size, scale);
@@ -98,7 +98,7 @@ void QtRainFrame::draw(const QSize &size, double scale, float time, QOpenGLFrame
     glViewport(0, 0, size.width(), size.height());
 }
 
-void QtRainFrame::drawRain(const QSize &size, float time)
+void QtRainRenderer::drawRain(const QSize &size, float time)
 {
     glViewport(0, 0, size.width(), size.height());
     m_program->setUniformValue("iResolution", QVector2D(float(size.width()), float(size.height())));
@@ -112,7 +112,7 @@ void QtRainFrame::drawRain(const QSize &size, float time)
     m_geometry->draw();
 }
 
-void QtRainFrame::prepareBackground(const QSize &size)
+void QtRainRenderer::prepareBackground(const QSize &size)
 {
     if (m_background && m_backgroundPath == m_settings.background)
         return;
@@ -131,7 +131,7 @@ void QtRainFrame::prepareBackground(const QSize &size)
     uploadBackground(image);
 }
 
-void QtRainFrame::uploadBackground(const QImage &image)
+void QtRainRenderer::uploadBackground(const QImage &image)
 {
     if (!m_background)
         glGenTextures(1, &m_background);
@@ -147,7 +147,7 @@ void QtRainFrame::uploadBackground(const QImage &image)
                  rows.constBits());
 }
 
-QOpenGLFramebufferObject *QtRainFrame::reducedTarget(const QSize &drawn)
+QOpenGLFramebufferObject *QtRainRenderer::reducedTarget(const QSize &drawn)
 {
     if (!m_reduced || m_reduced->size() != drawn) {
         delete m_reduced;
@@ -156,7 +156,7 @@ QOpenGLFramebufferObject *QtRainFrame::reducedTarget(const QSize &drawn)
     return m_reduced;
 }
 
-void QtRainFrame::releaseDepthAndStencil()
+void QtRainRenderer::releaseDepthAndStencil()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, m_widget->defaultFramebufferObject());
     QVector<GLuint> buffers;
@@ -182,7 +182,7 @@ void QtRainFrame::releaseDepthAndStencil()
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
 }
 
-void QtRainFrame::resetProjection()
+void QtRainRenderer::resetProjection()
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -7,21 +7,21 @@
 #include <QVector4D>
 #include <QVector>
 
-class QtRainFrame;
+class QtRainRenderer;
 class QtRainSettings;
 
 // Renders single frames of the rain shader off screen, with no window shown:
-// drawn as the rain view draws them (QtRainFrame), into a float framebuffer
+// drawn as the rain view draws them (QtRainRenderer), into a float framebuffer
 // at a chosen size, time and scale. Needs an X display with OpenGL.
-class QtFrameRenderer : public QOpenGLWidget, protected QOpenGLFunctions
+class QtOffscreenRainWidget : public QOpenGLWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
 
 public:
-    explicit QtFrameRenderer(const QString &vertexPath = QStringLiteral(":/shader/vertex.glsl"),
+    explicit QtOffscreenRainWidget(const QString &vertexPath = QStringLiteral(":/shader/vertex.glsl"),
                              const QString &fragmentPath = QStringLiteral(":/shader/fragment.glsl"),
                              QWidget *parent = nullptr);
-    ~QtFrameRenderer() override;
+    ~QtOffscreenRainWidget() override;
 
     // A further vec4 input that every later frame sets, for shaders that
     // declare one.
@@ -57,7 +57,7 @@ private:
 
     QString m_vertexPath;
     QString m_fragmentPath;
-    QtRainFrame *m_frame;
+    QtRainRenderer *m_rain;
     bool m_loaded;
     int m_samples;
     QHash<QByteArray, QVector4D> m_uniforms;

@@ -14,15 +14,15 @@ class QtOpenGLShaderProgram;
 
 // Draws frames of the rain in a widget's OpenGL context: the GL state, the
 // screen-filling square, the shader program and its inputs. The rain view
-// and the off-screen renderer both draw through it, so the frames that one
+// and the off-screen widget both draw through it, so the frames that one
 // renders are the frames the other shows.
-class QtRainFrame : public QObject, protected QOpenGLFunctions
+class QtRainRenderer : public QObject, protected QOpenGLFunctions
 {
     Q_OBJECT
 
 public:
-    explicit QtRainFrame(QOpenGLWidget *widget);
-    ~QtRainFrame() override;
+    explicit QtRainRenderer(QOpenGLWidget *widget);
+    ~QtRainRenderer() override;
 
     static const QString vertexShader;
     static const QString fragmentShader;

@@ -1,0 +1,106 @@
+#include "render/QtAnimationTimer.h"
+
+#include "platform/PlatformWindow.h"
+
+#include <QEvent>
+#include <QTimerEvent>
+#include <QWidget>
+#include <QWindow>
+
+QtAnimationTimer::QtAnimationTimer(QWidget *view)
+    : QObject(view)
+    , m_view(view)
+    , m_interval(0)
+    , m_started(false)
+    , m_seen(true)
+    , m_timer(0)
+{
+    setObjectName(QStringLiteral("QtAnimationTimer"));
+    // Asked before the window is on the screen, the window system would
+    // say that it cannot be seen, until it says otherwise.
+    QWindow *handle = view->window()->windowHandle();
+    if (handle && handle->isExposed())
+        watchWindow();
+    else if (handle)
+        handle->installEventFilter(this);
+}
+
+QtAnimationTimer::~QtAnimationTimer() = default;
+
+bool QtAnimationTimer::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the window's first paint: a view that cannot be seen draws no
+    // frame even then.
+    if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+        watched->removeEventFilter(this);
+        watchWindow();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QtAnimationTimer::watchWindow()
+{
+    m_visibility.reset(new platform::WindowVisibility(platform::NativeWindow(m_view->window()->winId()),
+                                                      [this](bool seen) { setSeen(seen); }));
+    setSeen(m_visibility->seen());
+}
+
+void QtAnimationTimer::start(int interval)
+{
+    if (m_timer != 0 && interval != m_interval) {
+        killTimer(m_timer);
+        m_timer = 0;
+    }
+    m_interval = interval;
+    m_started = true;
+    follow();
+}
+
+void QtAnimationTimer::stop()
+{
+    m_started = false;
+    follow();
+}
+
+bool QtAnimationTimer::isStarted() const
+{
+    return m_started;
+}
+
+bool QtAnimationTimer::unseen() const
+{
+    return !m_seen;
+}
+
+void QtAnimationTimer::setSeen(bool seen)
+{
+    if (seen == m_seen)
+        return;
+    m_seen = seen;
+    // Wholly covered or hidden: not even the timer runs until the view is
+    // seen again.
+    follow();
+    emit seenChanged(seen);
+}
+
+void QtAnimationTimer::follow()
+{
+    const bool run = m_started && m_seen;
+    // One timer however often the view is shown or seen again.
+    if (m_timer != 0 && !run) {
+        killTimer(m_timer);
+        m_timer = 0;
+    }
+    if (run && m_timer == 0) {
+        // Precise: a coarse timer may fire early, and a cap is a promise.
+        m_timer = startTimer(m_interval, Qt::PreciseTimer);
+    }
+}
+
+void QtAnimationTimer::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_timer)
+        emit frameDue();
+    else
+        QObject::timerEvent(event);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QWidget;
+namespace platform {
+class WindowVisibility;
+}
+
+// A view's animation timer: a frame is due at every tick, at a set interval,
+// while the view is started and the window system says that some of its
+// window can be seen (it and every window it lies in are shown, and others
+// do not wholly cover it). Made when the view is first shown, and asks the
+// window system from the window's first exposure on, so that the first
+// answer is the real one.
+class QtAnimationTimer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit QtAnimationTimer(QWidget *view);
+    ~QtAnimationTimer() override;
+
+    // Frames every interval milliseconds from now on, while the view can be
+    // seen; a new interval takes the place of the old one.
+    void start(int interval);
+    // No frame is due until started again.
+    void stop();
+    bool isStarted() const;
+    // Whether the window system says that nothing of the view can be seen.
+    bool unseen() const;
+
+signals:
+    void frameDue();
+    // The view can be seen again, or can no longer be; a started timer
+    // ticks again, or stands still, from now on.
+    void seenChanged(bool seen);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchWindow();
+    void setSeen(bool seen);
+    // Runs the timer exactly while the animation is started and seen.
+    void follow();
+
+    QWidget *m_view;
+    std::unique_ptr<platform::WindowVisibility> m_visibility;
+    int m_interval;
+    bool m_started;
+    bool m_seen;
+    // The timer's id while it runs, else 0.
+    int m_timer;
+};
