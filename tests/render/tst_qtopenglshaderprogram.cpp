@@ -36,7 +36,8 @@ private slots:
 private:
     QString source(const QString &name, const QByteArray &text);
     QByteArray logBytes() const;
-    // The compile log a shader of that type and text gets on its own.
+    // The compile log a shader of that type and text gets on its own; the
+    // toolkit's warnings about it are expected.
     QByteArray compileLog(QOpenGLShader::ShaderType type, const QByteArray &text) const;
 
     QOpenGLContext m_context;
@@ -54,14 +55,21 @@ const QByteArray fragmentWithSyntaxError = "void main()\n{\n    gl_FragColor = v
 // Compiles, but nothing defines f: the link fails.
 const QByteArray fragmentWithUndefinedFunction = "float f();\nvoid main()\n{\n    gl_FragColor = vec4(f());\n}\n";
 
+// The toolkit warns of a shader that does not compile, and shows its source.
+void expectCompileFailure(QOpenGLShader::ShaderType type)
+{
+    const QString name = type == QOpenGLShader::Vertex ? QStringLiteral("Vertex") : QStringLiteral("Fragment");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^QOpenGLShader::compile\\(%1\\): ").arg(name)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^\\*\\*\\* Problematic %1 shader source code \\*\\*\\*\n").arg(name)));
+}
+
 } // namespace
 
 void tst_QtOpenGLShaderProgram::initTestCase()
 {
     m_surface.create();
     QVERIFY(m_context.create());
-    // Data functions compile shaders too.
-    QVERIFY(m_context.makeCurrent(&m_surface));
     m_logPath = qtApp()->logFilePath();
     // Where an earlier run's log can be put in place.
     QVERIFY(QDir().mkpath(QFileInfo(m_logPath).absolutePath()));
@@ -104,6 +112,7 @@ QByteArray tst_QtOpenGLShaderProgram::logBytes() const
 QByteArray tst_QtOpenGLShaderProgram::compileLog(QOpenGLShader::ShaderType type, const QByteArray &text) const
 {
     QOpenGLShader shader(type);
+    expectCompileFailure(type);
     if (shader.compileSourceCode(text))
         return QByteArray("<compiled>");
     return shader.log().toUtf8();
@@ -156,15 +165,16 @@ void tst_QtOpenGLShaderProgram::failedStepWritesItsLog_data()
     QTest::addColumn<QByteArray>("vertex");
     QTest::addColumn<QByteArray>("fragment");
     QTest::addColumn<int>("attachedShaders");
-    QTest::addColumn<QByteArray>("expectedLog");
+    // The shader that does not compile; none where the link fails.
+    QTest::addColumn<int>("failedShader");
 
     // A vertex failure stops before the fragment source is compiled: no
     // shader stays attached.
     QTest::newRow("vertex syntax error") << vertexWithSyntaxError << fragmentSource << 0
-                                         << compileLog(QOpenGLShader::Vertex, vertexWithSyntaxError);
+                                         << int(QOpenGLShader::Vertex);
     QTest::newRow("fragment syntax error") << vertexSource << fragmentWithSyntaxError << 1
-                                           << compileLog(QOpenGLShader::Fragment, fragmentWithSyntaxError);
-    QTest::newRow("link error") << vertexSource << fragmentWithUndefinedFunction << 2 << QByteArray();
+                                           << int(QOpenGLShader::Fragment);
+    QTest::newRow("link error") << vertexSource << fragmentWithUndefinedFunction << 2 << 0;
 }
 
 void tst_QtOpenGLShaderProgram::failedStepWritesItsLog()
@@ -172,8 +182,13 @@ void tst_QtOpenGLShaderProgram::failedStepWritesItsLog()
     QFETCH(QByteArray, vertex);
     QFETCH(QByteArray, fragment);
     QFETCH(int, attachedShaders);
-    QFETCH(QByteArray, expectedLog);
+    QFETCH(int, failedShader);
 
+    const auto failed = QOpenGLShader::ShaderType(failedShader);
+    if (failedShader != 0)
+        expectCompileFailure(failed);
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^QOpenGLShader::link\\[QtOpenGLShaderProgram\\]: ")));
     QtOpenGLShaderProgram program(nullptr);
     QVERIFY(!program.load(source(QStringLiteral("a.vert"), vertex), source(QStringLiteral("a.frag"), fragment)));
     QCOMPARE(program.shaders().size(), attachedShaders);
@@ -182,7 +197,9 @@ void tst_QtOpenGLShaderProgram::failedStepWritesItsLog()
     QVERIFY(!written.isEmpty());
     // The link log comes from the program alone; compile logs are checked
     // against the shader compiled on its own.
-    QCOMPARE(written, expectedLog.isEmpty() ? program.log().toUtf8() : expectedLog);
+    QCOMPARE(written,
+             failedShader == 0 ? program.log().toUtf8()
+                               : compileLog(failed, failed == QOpenGLShader::Vertex ? vertex : fragment));
     QVERIFY(!written.startsWith("<"));
 }
 
@@ -193,11 +210,13 @@ void tst_QtOpenGLShaderProgram::secondFailureReplacesTheFirstLog()
     QByteArray manyErrors;
     for (int k = 0; k < 20; ++k)
         manyErrors += "float x" + QByteArray::number(k) + " = undefined_" + QByteArray::number(k) + ";\n";
+    expectCompileFailure(QOpenGLShader::Vertex);
     QVERIFY(!first.load(source(QStringLiteral("first.vert"), manyErrors + vertexSource),
                         source(QStringLiteral("first.frag"), fragmentSource)));
     const QByteArray firstLog = logBytes();
 
     QtOpenGLShaderProgram second(nullptr);
+    expectCompileFailure(QOpenGLShader::Fragment);
     QVERIFY(!second.load(source(QStringLiteral("second.vert"), vertexSource),
                          source(QStringLiteral("second.frag"), fragmentWithSyntaxError)));
     const QByteArray secondLog = compileLog(QOpenGLShader::Fragment, fragmentWithSyntaxError);
@@ -209,6 +228,7 @@ void tst_QtOpenGLShaderProgram::nonAsciiLogIsWrittenAsUtf8()
 {
     const QByteArray text = QString::fromUtf8("#error Grüße aus Kelvane\nvoid main()\n{\n}\n").toUtf8();
     QtOpenGLShaderProgram program(nullptr);
+    expectCompileFailure(QOpenGLShader::Vertex);
     QVERIFY(!program.load(source(QStringLiteral("utf8.vert"), text), source(QStringLiteral("utf8.frag"), fragmentSource)));
 
     const QByteArray written = logBytes();
@@ -241,6 +261,7 @@ void tst_QtOpenGLShaderProgram::missingSourceIsLogged()
     const QString vertex = source(QStringLiteral("present.vert"), vertexSource);
     const QString fragment = source(QStringLiteral("present.frag"), fragmentSource);
 
+    QTest::ignoreMessage(QtWarningMsg, QStringLiteral("QOpenGLShader: Unable to open file \"%1\"").arg(missing).toUtf8().constData());
     QtOpenGLShaderProgram program(nullptr);
     QVERIFY(!program.load(vertexMissing ? missing : vertex, vertexMissing ? fragment : missing));
     QCOMPARE(logBytes(), QStringLiteral("The %1 shader %2 could not be read or compiled.\n")
@@ -257,6 +278,7 @@ void tst_QtOpenGLShaderProgram::unopenableLogFileIsToldOnStandardError()
     // Said once, however many views fail.
     for (int k = 0; k < 2; ++k) {
         QtOpenGLShaderProgram program(nullptr);
+        expectCompileFailure(QOpenGLShader::Vertex);
         QVERIFY(!program.load(source(QStringLiteral("b.vert"), vertexWithSyntaxError),
                               source(QStringLiteral("b.frag"), fragmentSource)));
     }

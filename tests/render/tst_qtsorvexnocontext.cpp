@@ -52,13 +52,17 @@ bool tst_QtSorvexNoContext::drawsOn(const RecordingSorvex &view)
 void tst_QtSorvexNoContext::failedViewBesideWorkingOne_data()
 {
     QTest::addColumn<bool>("sizedAfterShow");
-    QTest::newRow("shown with a size") << false;
-    QTest::newRow("sized after it was shown") << true;
+    // The toolkit tries to make the context, and warns that it could not,
+    // whenever the view is shown or resized with a size.
+    QTest::addColumn<int>("contextTries");
+    QTest::newRow("shown with a size") << false << 2;
+    QTest::newRow("sized after it was shown") << true << 1;
 }
 
 void tst_QtSorvexNoContext::failedViewBesideWorkingOne()
 {
     QFETCH(bool, sizedAfterShow);
+    QFETCH(int, contextTries);
     RecordingSorvex working;
     working.resize(64, 36);
     working.show();
@@ -78,6 +82,8 @@ void tst_QtSorvexNoContext::failedViewBesideWorkingOne()
     // The working view's context is current, as after any of its frames.
     const GLint workingProgram = currentProgram(working);
     QVERIFY(workingProgram != 0);
+    for (int k = 0; k < contextTries; ++k)
+        QTest::ignoreMessage(QtWarningMsg, "QOpenGLWidget: Failed to create context");
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     if (sizedAfterShow) {

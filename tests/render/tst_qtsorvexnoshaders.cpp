@@ -58,6 +58,13 @@ bool tst_QtSorvexNoShaders::eventFilter(QObject *watched, QEvent *event)
 
 void tst_QtSorvexNoShaders::failedBuildStopsTheAnimation()
 {
+    // The toolkit warns of each shader it cannot make, the view's own and
+    // those of the program that puts the view's picture in its window, and
+    // that this program does not link: once each, as the view asks for no
+    // more frames.
+    for (int k = 0; k < 3; ++k)
+        QTest::ignoreMessage(QtWarningMsg, "QOpenGLShader: could not create shader");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not link shader program:")));
     QtSorvex view(nullptr, Qt::WindowFlags());
     view.resize(64, 36);
     view.show();

@@ -14,8 +14,9 @@
 // (KELVANE_FRAME_LOG): where the machine cannot draw a full HD screen 24
 // times a second it draws fewer pixels and so more frames, and where it can
 // it keeps every pixel; two screens share the machine, and each either
-// keeps the pace or draws less; a small preview keeps every pixel; a
-// preview that cannot be seen draws nothing until it can again.
+// keeps the pace or draws less; a small preview keeps every pixel unless
+// it falls behind; a preview that cannot be seen draws nothing until it can
+// again.
 class tst_FrameBudget : public QObject
 {
     Q_OBJECT
@@ -137,9 +138,47 @@ void tst_FrameBudget::smallPreviewDrawsFullSize()
 {
     m_host = m_client->createWindow(hostGeometry, 0xff00ff);
     QVERIFY(start({ QStringLiteral("/p"), QString::number(m_host) }));
-    QVERIFY(waitForFrames(40, TimeLimit::start()));
-    for (const FrameLogLine &frame : m_log->frames())
-        QCOMPARE(frame.scale, 1.0);
+    QVERIFY(waitForFrames(1, TimeLimit::start()));
+    // Long enough for the first choice and one more: the scale changes at
+    // most once every two seconds.
+    const qint64 end = m_log->frames().first().ns + qint64(5e9);
+    QVERIFY(QTest::qWaitFor(
+        [this, end] {
+            m_log->read();
+            return m_log->frames().last().ns >= end;
+        },
+        TimeLimit::start() + 5000));
+    const QVector<FrameLogLine> &frames = m_log->frames();
+    // A view this small is tried whole from its first frame, on any machine.
+    QCOMPARE(frames.first().scale, 1.0);
+    // Then it draws less only once it has fallen behind: where the machine
+    // keeps the pace, as an idle one does at this size, every frame is
+    // whole. A busy machine may fall behind even here, and then fewer
+    // pixels do bring the pace back. Behind means frames slower than 24 a
+    // second with a fifth to spare, that is 30 a second. The choice rests
+    // on the latest few frames at the scale it leaves; the first frames
+    // shown include some that the toolkit composed without drawing.
+    const qint64 paceNs = qint64(1e9 / 30);
+    const int framesLookedAt = 8;
+    int changed = 0;
+    for (int k = 1; k < frames.size(); ++k) {
+        if (frames.at(k).scale == frames.at(k - 1).scale)
+            continue;
+        const int since = changed;
+        changed = k;
+        if (frames.at(k).scale > frames.at(k - 1).scale)
+            continue;
+        qint64 slowest = 0;
+        for (int before = qMax(qMax(1, since), k - framesLookedAt); before < k; ++before)
+            slowest = qMax(slowest, frames.at(before).ns - frames.at(before - 1).ns);
+        QVERIFY2(slowest > paceNs,
+                 qPrintable(QStringLiteral("frame %1 drawn at scale %2 after frames of at most %3 ms")
+                                    .arg(k)
+                                    .arg(frames.at(k).scale)
+                                    .arg(slowest / 1e6)));
+        qInfo("drew less from frame %d, at scale %.2f, after a frame of %.1f ms", k, frames.at(k).scale,
+              slowest / 1e6);
+    }
 }
 
 void tst_FrameBudget::fullHdKeepsThePaceOrDrawsLess()
