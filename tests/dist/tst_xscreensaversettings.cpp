@@ -237,7 +237,9 @@ void tst_XScreenSaverSettings::settingsWindowListsTheControls()
     QCOMPARE(shown.mid(shown.indexOf(expected.first())), expected);
 
     // The speed slider spans the adapter's range and starts at 1.
-    const Control *speed = controlAfter(dialogControls(), QStringLiteral("Speed"), QStringLiteral("slider"));
+    // Kept: the control found points into it.
+    const QVector<Control> controls = dialogControls();
+    const Control *speed = controlAfter(controls, QStringLiteral("Speed"), QStringLiteral("slider"));
     QVERIFY(speed);
     AtspiValue *value = atspi_accessible_get_value_iface(speed->object.data());
     QVERIFY(value);
