@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -71,6 +72,15 @@ QByteArray storedTrueWithPadding()
 
 // The unprivileged user that runs the probe where permissions must count.
 constexpr uid_t nobody = 65534;
+
+// The processor time of the children this process has waited for, in ms.
+qint64 childrenProcessorMs()
+{
+    rusage usage = {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &time) { return qint64(time.tv_sec) * 1000 + time.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 } // namespace
 
@@ -372,7 +382,9 @@ void tst_SettingsFaults::permissionsKeepTheFile()
 // proportion to the file. What the other keys add to the time of a save of
 // ours alone is compared at two sizes in one run: ten times the keys add
 // about ten times as much, where work for each key over the whole file
-// would add a hundred times as much.
+// would add a hundred times as much. The time is the probe's processor
+// time, which other work on the machine barely changes, where the wall
+// clock of a process start can vary by more than 10,000 keys cost.
 void tst_SettingsFaults::largeFileSavesInProportion()
 {
     const int sizes[] = { 0, 10000, 100000 };
@@ -385,15 +397,13 @@ void tst_SettingsFaults::largeFileSavesInProportion()
         QByteArray content = storedTrue + "\n[Other]\n";
         for (int i = 0; i < keys; ++i)
             content += "Key" + QByteArray::number(i) + "=" + QByteArray(32, 'x') + "\n";
-        // The fastest of a few saves: the machine's other work only ever
-        // slows one down.
+        // The least of a few saves: the machine's other work only ever adds.
         fastest[size] = std::numeric_limits<qint64>::max();
         for (int attempt = 0; attempt < 3; ++attempt) {
             QVERIFY(write(store, content));
-            QElapsedTimer clock;
-            clock.start();
+            const qint64 before = childrenProcessorMs();
             const AppProbe::Run save = run({ "save", "0" }, home);
-            fastest[size] = qMin(fastest[size], clock.elapsed());
+            fastest[size] = qMin(fastest[size], childrenProcessorMs() - before);
             QVERIFY2(save.finished, "the save did not end in time");
             QCOMPARE(save.exitCode, 0);
 
@@ -406,8 +416,8 @@ void tst_SettingsFaults::largeFileSavesInProportion()
     }
     const qint64 added = fastest[1] - fastest[0];
     const qint64 addedByTenTimes = fastest[2] - fastest[0];
-    qInfo("load and save in %lld ms alone, %lld ms more with %d keys, %lld ms more with %d keys", fastest[0], added,
-          sizes[1], addedByTenTimes, sizes[2]);
+    qInfo("load and save in %lld ms of processor time alone, %lld ms more with %d keys, %lld ms more with %d keys",
+          fastest[0], added, sizes[1], addedByTenTimes, sizes[2]);
     QVERIFY(added > 0);
     QVERIFY2(addedByTenTimes < 30 * added, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(addedByTenTimes).arg(added)));
 }
