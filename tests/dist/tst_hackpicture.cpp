@@ -164,7 +164,7 @@ void tst_HackPicture::capsTheFrameRate()
     // 100 ms between frames: 10 a second.
     QVERIFY(start(window, { "--delay", "100000" }, true));
     FrameLog frames(m_hack.get());
-    QTRY_VERIFY_WITH_TIMEOUT((frames.read(), frames.frames().size() >= 3), TimeLimit::start());
+    QVERIFY(frames.waitForFrames(3, TimeLimit::start()));
 
     const int before = frames.frames().size();
     const double processorBefore = processorSeconds();

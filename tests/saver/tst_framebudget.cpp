@@ -32,7 +32,6 @@ private slots:
 private:
     bool start(const QStringList &arguments, const QByteArray &pinnedScale = QByteArray(),
                const QByteArray &display = QByteArray());
-    bool waitForFrames(int count, int timeout);
     // Frames shown a second over seconds, from a second after the first;
     // -1 when the program stopped showing frames.
     double framesPerSecond(double seconds);
@@ -83,27 +82,11 @@ bool tst_FrameBudget::start(const QStringList &arguments, const QByteArray &pinn
     return m_program->start(arguments);
 }
 
-bool tst_FrameBudget::waitForFrames(int count, int timeout)
-{
-    return QTest::qWaitFor(
-        [this, count] {
-            m_log->read();
-            return m_log->frames().size() >= count;
-        },
-        timeout);
-}
-
 double tst_FrameBudget::framesPerSecond(double seconds)
 {
     const qint64 begin = m_log->frames().first().ns + qint64(1e9);
     const qint64 end = begin + qint64(seconds * 1e9);
-    const bool shown = QTest::qWaitFor(
-        [this, end] {
-            m_log->read();
-            return m_log->frames().last().ns >= end;
-        },
-        TimeLimit::start());
-    if (!shown)
+    if (!m_log->waitForFrameAt(end, TimeLimit::start()))
         return -1;
     int frames = 0;
     for (const FrameLogLine &frame : m_log->frames())
@@ -115,7 +98,7 @@ void tst_FrameBudget::previewIdleWhileItsHostIsHidden()
 {
     m_host = m_client->createWindow(hostGeometry, 0xff00ff);
     QVERIFY(start({ QStringLiteral("/p"), QString::number(m_host) }));
-    QVERIFY(waitForFrames(3, TimeLimit::start()));
+    QVERIFY(m_log->waitForFrames(3, TimeLimit::start()));
 
     m_client->setMapped(m_host, false);
     // A frame on its way when the host went may still arrive.
@@ -130,7 +113,7 @@ void tst_FrameBudget::previewIdleWhileItsHostIsHidden()
     m_client->setMapped(m_host, true);
     QElapsedTimer resumed;
     resumed.start();
-    QVERIFY(waitForFrames(before + 1, TimeLimit::resumeWhenSeen()));
+    QVERIFY(m_log->waitForFrames(before + 1, TimeLimit::resumeWhenSeen()));
     qInfo("drawing again after %lld ms", resumed.elapsed());
 }
 
@@ -138,16 +121,11 @@ void tst_FrameBudget::smallPreviewDrawsFullSize()
 {
     m_host = m_client->createWindow(hostGeometry, 0xff00ff);
     QVERIFY(start({ QStringLiteral("/p"), QString::number(m_host) }));
-    QVERIFY(waitForFrames(1, TimeLimit::start()));
+    QVERIFY(m_log->waitForFrames(1, TimeLimit::start()));
     // Long enough for the first choice and one more: the scale changes at
     // most once every two seconds.
     const qint64 end = m_log->frames().first().ns + qint64(5e9);
-    QVERIFY(QTest::qWaitFor(
-        [this, end] {
-            m_log->read();
-            return m_log->frames().last().ns >= end;
-        },
-        TimeLimit::start() + 5000));
+    QVERIFY(m_log->waitForFrameAt(end, TimeLimit::start() + 5000));
     const QVector<FrameLogLine> &frames = m_log->frames();
     // A view this small is tried whole from its first frame, on any machine.
     QCOMPARE(frames.first().scale, 1.0);
@@ -185,12 +163,12 @@ void tst_FrameBudget::fullHdKeepsThePaceOrDrawsLess()
 {
     const double seconds = 6;
     QVERIFY(start({ QStringLiteral("/s") }, "1"));
-    QVERIFY(waitForFrames(1, TimeLimit::start()));
+    QVERIFY(m_log->waitForFrames(1, TimeLimit::start()));
     const double fullSize = framesPerSecond(seconds);
     QVERIFY(fullSize >= 0);
 
     QVERIFY(start({ QStringLiteral("/s") }));
-    QVERIFY(waitForFrames(1, TimeLimit::start()));
+    QVERIFY(m_log->waitForFrames(1, TimeLimit::start()));
     const double budgeted = framesPerSecond(seconds);
     QVERIFY(budgeted >= 0);
     const double settled = m_log->frames().last().scale;
@@ -214,17 +192,12 @@ void tst_FrameBudget::screensShareTheMachine()
     PrivateDisplay screens;
     QVERIFY(screens.startXephyr({ QSize(400, 225), QSize(400, 225), QSize(400, 225) }));
     QVERIFY(start({ QStringLiteral("/s") }, QByteArray(), screens.display()));
-    QVERIFY(waitForFrames(1, TimeLimit::start()));
+    QVERIFY(m_log->waitForFrames(1, TimeLimit::start()));
 
     // Counted after the five seconds the choice takes to settle.
     const qint64 begin = m_log->frames().first().ns + qint64(7e9);
     const qint64 end = begin + qint64(4e9);
-    QVERIFY(QTest::qWaitFor(
-        [this, end] {
-            m_log->read();
-            return m_log->frames().last().ns >= end;
-        },
-        TimeLimit::start() + 11000));
+    QVERIFY(m_log->waitForFrameAt(end, TimeLimit::start() + 11000));
     QMap<QByteArray, int> frames;
     QMap<QByteArray, double> scales;
     for (const FrameLogLine &frame : m_log->frames()) {

@@ -2,6 +2,7 @@
 #include "tests/support/TestProcess.h"
 
 #include <QList>
+#include <QTest>
 
 bool parseFrameLogLine(const QByteArray &line, FrameLogLine *frame)
 {
@@ -31,6 +32,26 @@ void FrameLog::read()
             m_frames += frame;
         m_unread = end + 1;
     }
+}
+
+bool FrameLog::waitForFrames(int count, int timeout)
+{
+    return QTest::qWaitFor(
+        [this, count] {
+            read();
+            return m_frames.size() >= count;
+        },
+        timeout);
+}
+
+bool FrameLog::waitForFrameAt(qint64 ns, int timeout)
+{
+    return QTest::qWaitFor(
+        [this, ns] {
+            read();
+            return !m_frames.isEmpty() && m_frames.last().ns >= ns;
+        },
+        timeout);
 }
 
 const QVector<FrameLogLine> &FrameLog::frames() const

@@ -26,6 +26,12 @@ public:
 
     // Takes what the program has written so far.
     void read();
+    // Reads until the program has shown count frames in all; false when
+    // timeout ms pass first.
+    bool waitForFrames(int count, int timeout);
+    // Reads until it has shown a frame at or after ns on the frame clock;
+    // false when timeout ms pass first.
+    bool waitForFrameAt(qint64 ns, int timeout);
     const QVector<FrameLogLine> &frames() const;
 
 private:

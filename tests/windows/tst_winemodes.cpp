@@ -348,13 +348,7 @@ void tst_WineModes::previewBecomesTheHostsChildAndEndsWithIt()
                           TimeLimit::startUnderWine()));
     } else {
         FrameLog frames(m_program.get());
-        QVERIFY2(QTest::qWaitFor(
-                     [&frames] {
-                         frames.read();
-                         return !frames.frames().isEmpty();
-                     },
-                     TimeLimit::startUnderWine()),
-                 "the preview shows frames");
+        QVERIFY2(frames.waitForFrames(1, TimeLimit::startUnderWine()), "the preview shows frames");
         QEXPECT_FAIL("", "Wine shows no OpenGL drawn in a child window", Continue);
         QVERIFY(showsRain(m_client->grab(m_client->root()).copy(paneOnScreen)));
     }
@@ -605,12 +599,7 @@ void tst_WineModes::saverDrawsTheStoredPicture()
     QVERIFY2(m_program->isRunning(), "the saver ended before it showed");
     // Frames later, still one line at most.
     FrameLog frames(m_program.get());
-    QVERIFY(QTest::qWaitFor(
-        [&frames] {
-            frames.read();
-            return frames.frames().size() >= 20;
-        },
-        TimeLimit::startUnderWine()));
+    QVERIFY(frames.waitForFrames(20, TimeLimit::startUnderWine()));
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
@@ -635,13 +624,10 @@ void tst_WineModes::previewTakesTheStoredFrameRate()
     FrameLog frames(m_program.get());
     // Three seconds of frames after the first few, which the start may crowd.
     constexpr int skipped = 3;
-    const auto span = [&frames] {
-        frames.read();
-        const QVector<FrameLogLine> &shown = frames.frames();
-        return shown.size() > skipped ? double(shown.last().ns - shown.at(skipped).ns) / 1e9 : 0.0;
-    };
-    QVERIFY(QTest::qWaitFor([&span] { return span() >= 3; }, TimeLimit::startUnderWine()));
-    const double seconds = span();
+    QVERIFY(frames.waitForFrames(skipped + 1, TimeLimit::startUnderWine()));
+    const qint64 begin = frames.frames().at(skipped).ns;
+    QVERIFY(frames.waitForFrameAt(begin + qint64(3e9), TimeLimit::startUnderWine()));
+    const double seconds = double(frames.frames().last().ns - begin) / 1e9;
     const double perSecond = (frames.frames().size() - 1 - skipped) / seconds;
     qInfo("the preview showed %.2f frames a second", perSecond);
     QVERIFY2(perSecond <= 10.5 && perSecond >= 5, qPrintable(QString::number(perSecond)));
