@@ -29,6 +29,69 @@ bool showsOnlyRed(const QImage &image)
     return red;
 }
 
+// A GIF of one colour, which the toolkit reads but does not write. Each
+// pixel's code follows a clear code, so that every code keeps the first
+// width (3 bits for a 4-colour table) and no table needs building.
+QByteArray solidGif(const QSize &size, QRgb colour)
+{
+    const auto append16 = [](QByteArray &bytes, int value) {
+        bytes.append(char(value & 0xff)).append(char((value >> 8) & 0xff));
+    };
+    QByteArray gif("GIF89a");
+    append16(gif, size.width());
+    append16(gif, size.height());
+    gif.append("\x81\x00\x00", 3); // a global table of 4 colours
+    gif.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+    gif.append(9, '\0');
+    gif.append('\x2c');
+    append16(gif, 0);
+    append16(gif, 0);
+    append16(gif, size.width());
+    append16(gif, size.height());
+    gif.append('\0');
+
+    constexpr int clear = 4;
+    constexpr int end = 5;
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        count += 3;
+        for (; count >= 8; count -= 8, bits >>= 8)
+            codes.append(char(bits & 0xff));
+    };
+    for (int pixel = 0; pixel < size.width() * size.height(); ++pixel) {
+        put(clear);
+        put(0);
+    }
+    put(end);
+    if (count > 0)
+        codes.append(char(bits & 0xff));
+    gif.append('\x02'); // the smallest code size
+    for (int start = 0; start < codes.size(); start += 255) {
+        const QByteArray block = codes.mid(start, 255);
+        gif.append(char(block.size())).append(block);
+    }
+    gif.append('\0').append('\x3b');
+    return gif;
+}
+
+// The background's colour at the saver's brightness for it.
+bool isDimmedBlue(QRgb pixel)
+{
+    return qRed(pixel) < 12 && qGreen(pixel) < 12 && qAbs(qBlue(pixel) - 89) < 8;
+}
+
+int countOf(const QImage &image, bool (*predicate)(QRgb))
+{
+    int found = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            found += predicate(image.pixel(x, y)) ? 1 : 0;
+    return found;
+}
+
 } // namespace
 
 // Kelvane.scr from the installed Windows folder, run under Wine in every mode
@@ -61,6 +124,8 @@ private slots:
     void settingsDialogStoresThePictureOnClose();
     void saverDrawsTheStoredPicture_data();
     void saverDrawsTheStoredPicture();
+    void saverDrawsABackgroundOfEachFormat_data();
+    void saverDrawsABackgroundOfEachFormat();
     void previewTakesTheStoredFrameRate();
 
 private:
@@ -610,6 +675,60 @@ void tst_WineModes::saverDrawsTheStoredPicture()
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().contains(QStringLiteral("setting %1 ").arg(logged)), qPrintable(lines.first()));
     }
+}
+
+// A blue picture of each format the folder's toolkit reads, its own
+// (PNG, BMP) and its plugins' (JPEG, GIF, ICO), shows dimmed behind the
+// rain: without a format's plugin the picture is black.
+void tst_WineModes::saverDrawsABackgroundOfEachFormat_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : { "blue.png", "blue.bmp", "blue.jpg", "blue.gif", "blue.ico" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void tst_WineModes::saverDrawsABackgroundOfEachFormat()
+{
+    QFETCH(QString, name);
+    const QString path = m_workingDirectory->filePath(name);
+    const QSize size(64, 36);
+    if (name.endsWith(QLatin1String(".gif"))) {
+        QFile gif(path);
+        QVERIFY(gif.open(QIODevice::WriteOnly));
+        QVERIFY(gif.write(solidGif(size, qRgb(0, 0, 255))) > 0);
+    } else {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(qRgb(0, 0, 255));
+        QVERIFY(picture.save(path));
+    }
+    // As the settings dialog stores it: a Windows path, here on the drive
+    // that Wine gives the Linux file system.
+    storeValue(QStringLiteral("Background"),
+               QStringLiteral("Z:") + QString(path).replace(QLatin1Char('/'), QLatin1Char('\\')));
+
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") });
+    // A tenth of the screen at least: the streets and the sky between the
+    // strips leave far more of it uncovered.
+    const int enough = m_client->rootSize().width() * m_client->rootSize().height() / 10;
+    int blue = 0;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            if (!m_program->isRunning() || !coversScreen())
+                return !m_program->isRunning();
+            const QImage screen = m_client->grab(m_client->root());
+            blue = countOf(screen, isDimmedBlue);
+            return showsRain(screen) && blue >= enough;
+        },
+        TimeLimit::startUnderWine());
+    QVERIFY2(m_program->isRunning(), "the saver ended before it showed");
+    QVERIFY2(shown, qPrintable(QStringLiteral("%1 pixels show the picture, %2 wanted: %3")
+                                            .arg(blue)
+                                            .arg(enough)
+                                            .arg(logLines().join(QLatin1Char(' ')))));
+    Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
+    QVERIFY(programEnds(TimeLimit::end()));
+    QCOMPARE(m_program->exitCode(), 0);
+    QCOMPARE(logLines(), QStringList());
 }
 
 // The preview's picture does not reach the screen under Wine (see
