@@ -90,8 +90,11 @@ QImage QtBackgroundImage::read(const QString &path, const QSize &viewSize, QStri
     if (file.isDir())
         return refuse(QStringLiteral("is a folder"));
     QImageReader reader(path);
+    // Asked first: the ICO reader answers from where the file stands, which
+    // reading the size moves past the header.
+    const bool readable = reader.canRead();
     const QSize imageSize = reader.size();
-    if (!reader.canRead() || imageSize.isEmpty())
+    if (!readable || imageSize.isEmpty())
         return refuse(QStringLiteral("is not an image that can be read (%1)").arg(reader.errorString()));
     const QRect part = fillRect(imageSize, viewSize);
     if (decodingPixels(reader, part.size()) > maximumDecodedPixels) {
