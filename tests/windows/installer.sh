@@ -156,7 +156,7 @@ rm -rf "$first"
 # Uninstalling while the saver runs removes nothing and says so, by the
 # command registered for a silent removal, which runs it in place (_?=):
 # its exit code is the uninstallation's. Once the saver has ended it
-# removes everything, itself included.
+# removes everything, itself at the latest at the next start.
 (cd "$second" && find . -type f | sort) >"$WINEPREFIX/second-files"
 # Chosen as Install on the unpacked program does.
 choose_screensaver 'C:\Other\Kelvane\Kelvane.scr'
@@ -174,7 +174,16 @@ kill "$saver"
 wait "$saver" || true
 wineserver -w
 quiet_uninstall || fail "the registered silent uninstallation failed"
-[ ! -e "$second" ] || { echo "left behind:"; find "$second"; exit 1; }
+# The running uninstaller moves out of the folder; where it cannot (Wine
+# does not let a running program move), it and its folder go when Windows
+# starts next.
+if [ -e "$second" ]; then
+    [ "$(cd "$second" && find . -type f)" = ./Uninstall.exe ] || { echo "left behind:"; find "$second"; exit 1; }
+    pending=$(query 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations)
+    for file in 'C:\Other\Kelvane\Uninstall.exe' 'C:\Other\Kelvane\'; do
+        echo "$pending" | grep -qF "\??\$file\0" || fail "$file is not removed at the next start: $pending"
+    done
+fi
 ! wine reg query "$entry" >/dev/null 2>&1 || fail "the uninstall entry is still there"
 [ ! -e "$system/Kelvane.scr" ] || fail "the system folder's Kelvane.scr is still there"
 [ -z "$(chosen_screensaver)" ] || fail "the chosen screensaver still names the removed $(chosen_screensaver)"
