@@ -45,11 +45,11 @@ wait_shown() {
 # folder without spaces: the words are split here as Windows would).
 quiet_uninstall() (
     quiet=$(query "$entry" /v QuietUninstallString | sed -n 's/^QuietUninstallString|REG_SZ|//p')
-    program=$(echo "$quiet" | sed -n 's/^"\([^"]*\)" .*/\1/p')
+    program=$(printf "%s\n" "$quiet" | sed -n 's/^"\([^"]*\)" .*/\1/p')
     [ -n "$program" ] || fail "no quiet uninstall command: $quiet"
     set -f
     # shellcheck disable=SC2046 # the words of the command line
-    wine "$program" $(echo "$quiet" | sed 's/^"[^"]*" //')
+    wine "$program" $(printf "%s\n" "$quiet" | sed 's/^"[^"]*" //')
 )
 
 wine "$setup" /S
@@ -88,7 +88,7 @@ settings=$!
 wait_shown "the settings"
 status=0
 wine "$setup" /S || status=$?
-[ "$status" -ne 0 ] || fail "the installation over the open settings ended with 0"
+[ "$status" -eq 2 ] || fail "the installation over the open settings ended with $status"
 [ -z "$(find "$installed" -type f -newermt 2001-01-02)" ] || fail "the installation over the open settings replaced files"
 query "$entry" | grep -qxF 'InstallLocation|REG_SZ|C:\Program Files\Kelvane' || fail "the entry went"
 kill "$settings"
@@ -181,7 +181,7 @@ if [ -e "$second" ]; then
     [ "$(cd "$second" && find . -type f)" = ./Uninstall.exe ] || { echo "left behind:"; find "$second"; exit 1; }
     pending=$(query 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations)
     for file in 'C:\Other\Kelvane\Uninstall.exe' 'C:\Other\Kelvane\'; do
-        echo "$pending" | grep -qF "\??\$file\0" || fail "$file is not removed at the next start: $pending"
+        printf "%s\n" "$pending" | grep -qF "\\??\\$file\\0" || fail "$file is not removed at the next start: $pending"
     done
 fi
 ! wine reg query "$entry" >/dev/null 2>&1 || fail "the uninstall entry is still there"
