@@ -77,7 +77,9 @@ done
 size=$(echo "$values" | sed -n 's/^EstimatedSize|REG_DWORD|//p')
 [ -n "$size" ] && [ "$(printf '%d' "$size")" -ge 1024 ] || fail "the uninstall entry gives no size"
 
-KELVANE_WINDOWS_FOLDER=$installed "$driver" saverCoversTheScreenAndEndsOnAKey saverDrawsABackgroundOfEachFormat
+# Each format that a plugin of the folder reads.
+KELVANE_WINDOWS_FOLDER=$installed "$driver" saverCoversTheScreenAndEndsOnAKey saverDrawsABackgroundOfEachFormat:blue.jpg \
+    saverDrawsABackgroundOfEachFormat:blue.gif saverDrawsABackgroundOfEachFormat:blue.ico
 
 # Installing again while the settings are open fails and leaves the
 # installation as it was, entry included; once they are closed, it replaces
