@@ -409,8 +409,8 @@ void tst_SettingsFaults::largeFileSavesInProportion()
 
             const QSettings saved(store, QSettings::IniFormat);
             QCOMPARE(saved.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("false"));
-            // The other program's keys and every one of ours.
-            QCOMPARE(saved.allKeys().size(), keys + 1 + QtApplication::rainSettingsKeys().size());
+            // The other program's keys and ours: the one changed.
+            QCOMPARE(saved.allKeys().size(), keys + 1);
             QCOMPARE(entries(home), QStringList{ "kelvane.conf" });
         }
     }
