@@ -144,9 +144,15 @@ QPushButton *tst_QtDialogSetting::closeButton(QWidget *dialog)
 // application object's default in memory.
 void tst_QtDialogSetting::init()
 {
+#ifndef Q_OS_WIN
+    // What a failed test of a store that takes nothing may have left.
+    if (QFileInfo(settingsFile()).isDir())
+        QVERIFY(QDir().rmdir(settingsFile()));
+#endif
     if (storeExists())
         QVERIFY(removeStore());
     qtApp()->setManualClose(false);
+    qtApp()->loadSettings();
 }
 
 void tst_QtDialogSetting::uncheckedWhenNothingStored()

@@ -146,7 +146,7 @@ QStringList withDefaults(const QStringList &given)
     QStringList picture = { "HeadColor=#abffd1", "TailColor=#40cc66", "Speed=1", "FrameRate=40", "Background=" };
     for (const QString &setting : given) {
         const QString key = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
-        const int at = picture.indexOf(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(key)));
+        const int at = picture.indexOf(QRegularExpression(QRegularExpression::escape(key) + QStringLiteral(".*")));
         if (at >= 0)
             picture[at] = setting;
         else

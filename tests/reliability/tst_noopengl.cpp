@@ -185,7 +185,8 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
     QCOMPARE(log.readAll(), noContextLog);
     QCOMPARE(entries(m_state), QStringList({ "kelvane.log" }));
     QCOMPARE(entries(m_binDir), QStringList({ "kelvane" }));
-    QCOMPARE(QFile::exists(m_config + QStringLiteral("/kelvane.conf")), mode == QLatin1String("settings"));
+    // The settings dialog closed with nothing changed writes nothing.
+    QVERIFY(!QFile::exists(m_config + QStringLiteral("/kelvane.conf")));
 }
 
 // Without OpenGL the toolkit would compose the dialog through OpenGL and

@@ -264,9 +264,11 @@ void tst_QtOpenGLShaderProgram::missingSourceIsLogged()
     QTest::ignoreMessage(QtWarningMsg, QStringLiteral("QOpenGLShader: Unable to open file \"%1\"").arg(missing).toUtf8().constData());
     QtOpenGLShaderProgram program(nullptr);
     QVERIFY(!program.load(vertexMissing ? missing : vertex, vertexMissing ? fragment : missing));
-    QCOMPARE(logBytes(), QStringLiteral("The %1 shader %2 could not be read or compiled.\n")
-                             .arg(vertexMissing ? QStringLiteral("vertex") : QStringLiteral("fragment"), missing)
-                             .toUtf8());
+    // After what the run wrote before.
+    const QByteArray line = QStringLiteral("The %1 shader %2 could not be read or compiled.\n")
+                                .arg(vertexMissing ? QStringLiteral("vertex") : QStringLiteral("fragment"), missing)
+                                .toUtf8();
+    QVERIFY2(logBytes().endsWith("\n" + line), logBytes().constData());
 }
 
 void tst_QtOpenGLShaderProgram::unopenableLogFileIsToldOnStandardError()
