@@ -7,9 +7,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class QtLog;
+
 // The program's application object: owns the user's settings (manual close
-// and the picture's) and knows where they and the log live. Reached
-// everywhere through qApp.
+// and the picture's) and the process's log (QtLog), and knows where they
+// live. Reached everywhere through qApp.
 class QtApplication : public QApplication
 {
     Q_OBJECT
@@ -23,32 +25,35 @@ public:
     // The picture's settings; setting them changes them in memory only.
     QtRainSettings rainSettings() const;
     void setRainSettings(const QtRainSettings &settings);
-    // Stores the settings; where the store does not take them, the log says
-    // so once.
-    void saveSettings();
+    // Stores the settings changed since they were loaded or last stored,
+    // and only those: every other key stays as the store holds it now,
+    // whatever another program or a hand wrote there meanwhile. False when
+    // the store did not take them; the log then says so, once.
+    bool saveSettings();
     void loadSettings();
     QString logFilePath() const;
-    // Adds a line to the log, after whatever it holds.
-    void appendToLog(const QString &line);
 
     // The executable's file name up to its first dot: "my.saver.scr" gives "my".
     static QString applicationNameFor(const QString &executableName);
 
-    // The picture's settings from the values a store holds, by key. A value
-    // that is there but out of range or malformed gives its default and a
-    // line in problems saying so.
+    // The picture's settings from the values a store holds, by key (text,
+    // or a number from the registry). A value that is there but out of
+    // range, malformed or of no setting's type gives its default and a line
+    // in problems saying so.
     static QtRainSettings rainSettingsFrom(const QVariantMap &stored, QStringList *problems);
-    // The picture's settings as the store keeps them, by key.
-    static QMap<QString, QString> storedRainSettings(const QtRainSettings &settings);
-    // Every key the picture's settings are stored under.
-    static QStringList rainSettingsKeys();
 
 private:
-    QString m_logFilePath;
+    // Every setting as the store keeps it, by key.
+    QMap<QString, QString> storedTexts() const;
+
     QString m_settingsLocation;
     bool m_manualClose;
     QtRainSettings m_rainSettings;
+    // The settings as they were when the store was last read or written,
+    // by key: what a save compares with.
+    QMap<QString, QString> m_stored;
     bool m_toldUnsaved;
+    QtLog *m_log;
 };
 
 // The one application object, as the program's own type.

@@ -1,10 +1,10 @@
 #include "app/QtApplication.h"
 #include "app/QtCommandLine.h"
+#include "app/QtLog.h"
 #include "dialogs/QtDialogSetting.h"
 #include "platform/PlatformProgram.h"
 #include "platform/PlatformShutdown.h"
 #include "platform/PlatformWindow.h"
-#include "render/QtOpenGLShaderProgram.h"
 #include "render/QtSorvex.h"
 #include "saver/MainWindow.h"
 #include "saver/Preview.h"
@@ -87,27 +87,27 @@ int main(int argc, char *argv[])
         QString whyNot;
         const bool withPicture = QtSorvex::canDraw(&whyNot);
         if (!withPicture)
-            QtOpenGLShaderProgram::logFailure(whyNot);
+            QtLog::write(whyNot);
         mainWindows = MainWindow::coverScreens(withPicture);
         focusLoss = MainWindow::endOnFocusLoss(mainWindows);
         break;
     }
-    case QtCommandLine::Mode::Preview:
-        // A daemon's adapter passes its own settings: they, not the stored
-        // ones, apply in its window.
-        if (!QtCommandLine::previewSettings(arguments).isEmpty()) {
+    case QtCommandLine::Mode::Preview: {
+        // A daemon's adapter passes its own settings, every one: they, not
+        // the stored ones, apply in its window.
+        const QVariantMap given = QtCommandLine::previewSettings(arguments);
+        if (!given.isEmpty()) {
             QStringList problems;
-            application.setRainSettings(
-                QtApplication::rainSettingsFrom(QtCommandLine::previewSettings(arguments), &problems));
+            application.setRainSettings(QtApplication::rainSettingsFrom(given, &problems));
             for (const QString &problem : qAsConst(problems))
-                application.appendToLog(problem);
+                QtLog::write(problem);
         }
         preview.reset(new Preview(QtCommandLine::hostWindow(arguments), nullptr));
         // A daemon's adapter asks for the frames a second in a corner.
-        preview->setShowFrameRate(QtCommandLine::previewSettings(arguments).value(QStringLiteral("ShowFrameRate"))
-                                  == QLatin1String("true"));
+        preview->setShowFrameRate(given.value(QtRainSettings::showFrameRateKey) == QtRainSettings::flagText(true));
         preview->show();
         break;
+    }
     case QtCommandLine::Mode::Settings:
         dialogSetting.reset(new QtDialogSetting(nullptr));
         dialogSetting->show();

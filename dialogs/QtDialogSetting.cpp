@@ -1,10 +1,10 @@
 #include "dialogs/QtDialogSetting.h"
 
 #include "app/QtApplication.h"
+#include "app/QtLog.h"
 #include "dialogs/QtDialogAbout.h"
 #include "dialogs/QtFrameSeparator.h"
 #include "dialogs/QtLabelHttp.h"
-#include "render/QtOpenGLShaderProgram.h"
 #include "render/QtSorvex.h"
 #include "widgets/QtPushButtonColor.h"
 #include "widgets/QtWidgetLabelFile.h"
@@ -108,6 +108,7 @@ QtPushButtonColor *compact(QtPushButtonColor *button)
 
 QtDialogSetting::QtDialogSetting(QWidget *parent)
     : QtDialog(parent)
+    , m_saveFailure(nullptr)
 {
     setObjectName(QStringLiteral("QtDialogSetting"));
 
@@ -116,7 +117,7 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     QString whyNot;
     const bool drawable = QtSorvex::canDraw(&whyNot);
     if (!drawable)
-        QtOpenGLShaderProgram::logFailure(whyNot);
+        QtLog::write(whyNot);
     QWidget *sorvex = drawable ? new QtSorvex(this, Qt::WindowFlags()) : blackPicture(this);
     sorvex->setObjectName(QStringLiteral("preview"));
     QtFrameSeparator *separator = new QtFrameSeparator(this);
@@ -248,12 +249,32 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     layout->addRow(QStringLiteral("Background:"), background);
     layout->addRow(QString(), restoreDefaults);
     layout->addRow(tune);
+
+    // Hidden until a save fails.
+    m_saveFailure = new QLabel(QStringLiteral("Your settings could not be saved (the log says why). "
+                                              "Close again to leave without them."),
+                               this);
+    m_saveFailure->setObjectName(QStringLiteral("saveFailureLabel"));
+    m_saveFailure->setWordWrap(true);
+    m_saveFailure->hide();
+    layout->addRow(m_saveFailure);
     layout->addRow(buttonBox);
 }
 
 QtDialogSetting::~QtDialogSetting()
 {
+    // Closed by the end of the program rather than by the user: nothing
+    // was stored yet.
     qtApp()->saveSettings();
+}
+
+void QtDialogSetting::reject()
+{
+    if (!qtApp()->saveSettings() && m_saveFailure->isHidden()) {
+        m_saveFailure->show();
+        return;
+    }
+    QtDialog::reject();
 }
 
 void QtDialogSetting::showAbout()

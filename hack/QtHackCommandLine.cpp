@@ -2,10 +2,8 @@
 
 #include "render/QtRainSettings.h"
 
-#include <QColor>
+#include <QMap>
 #include <QtMath>
-
-#include <algorithm>
 
 namespace {
 
@@ -16,38 +14,31 @@ using Target = QtHackCommandLine::Target;
 // here: the picture has no colour map or visual to choose.
 const QStringList ignoredFlags = { "install", "noinstall", "mono", "pair" };
 const QStringList ignoredOptionsWithValue = { "visual" };
-// The picture's options, each with a value.
-const QStringList pictureOptions = { "head-color", "tail-color", "speed", "delay", "background" };
+// The picture's options, each with a value, and the setting each gives.
+// --delay is XScreenSaver's own form, microseconds between frames; the
+// others take the settings' own forms.
+// Made on first use: the keys are statics of another file.
+const QMap<QString, QString> &pictureOptions()
+{
+    static const QMap<QString, QString> options = {
+        { "head-color", QtRainSettings::headColorKey }, { "tail-color", QtRainSettings::tailColorKey },
+        { "speed", QtRainSettings::speedKey },          { "delay", QtRainSettings::frameRateKey },
+        { "background", QtRainSettings::backgroundKey },
+    };
+    return options;
+}
 
 Result error(const QString &message)
 {
     return { Target::Error, 0, message, {} };
 }
 
-// The setting an option's value gives, as "Key=value"; empty and a line in
+// The setting's text that an option's value gives; empty and a line in
 // problem for a value the option does not take.
 QString pictureSetting(const QString &name, const QString &value, QString *problem)
 {
-    if (name == QLatin1String("head-color") || name == QLatin1String("tail-color")) {
-        const QColor color(value);
-        if (!color.isValid() || value.trimmed() != value) {
-            *problem = QStringLiteral("--%1 needs a colour such as #ff0000, not '%2'").arg(name, value);
-            return QString();
-        }
-        const QString key = name == QLatin1String("head-color") ? QStringLiteral("HeadColor") : QStringLiteral("TailColor");
-        return key + QLatin1Char('=') + color.name(QColor::HexRgb);
-    }
-    if (name == QLatin1String("speed")) {
-        bool ok = false;
-        const double speed = value.toDouble(&ok);
-        if (!ok || !(speed >= QtRainSettings::minimumSpeed && speed <= QtRainSettings::maximumSpeed)) {
-            *problem = QStringLiteral("--speed needs a number from %1 to %2, not '%3'")
-                               .arg(QtRainSettings::speedText(QtRainSettings::minimumSpeed),
-                                    QtRainSettings::speedText(QtRainSettings::maximumSpeed), value);
-            return QString();
-        }
-        return QStringLiteral("Speed=") + QtRainSettings::speedText(speed);
-    }
+    const QString key = pictureOptions().value(name);
+    QString text = value;
     if (name == QLatin1String("delay")) {
         bool ok = false;
         const qint64 microseconds = value.toLongLong(&ok);
@@ -55,10 +46,15 @@ QString pictureSetting(const QString &name, const QString &value, QString *probl
             *problem = QStringLiteral("--delay needs microseconds between frames, 0 or more, not '%1'").arg(value);
             return QString();
         }
-        return QStringLiteral("FrameRate=")
-                + QtRainSettings::frameRateText(QtHackCommandLine::frameRateForDelay(microseconds));
+        text = QtRainSettings::frameRateText(QtHackCommandLine::frameRateForDelay(microseconds));
     }
-    return QStringLiteral("Background=") + value;
+    QStringList refused;
+    const QtRainSettings taken = QtRainSettings::fromTexts({ { key, text } }, &refused);
+    if (!refused.isEmpty()) {
+        *problem = QStringLiteral("--%1 needs %2, not '%3'").arg(name, QtRainSettings::expectedText(key), value);
+        return QString();
+    }
+    return taken.texts().value(key);
 }
 
 Result windowFrom(const QString &text, const QString &origin)
@@ -119,7 +115,9 @@ QtHackCommandLine::Result QtHackCommandLine::parse(const QStringList &arguments,
     bool root = false;
     QString windowText;
     bool windowGiven = false;
-    QStringList picture;
+    // Every setting not given keeps its default, not what the program
+    // that draws has stored.
+    QMap<QString, QString> picture = QtRainSettings().texts();
     bool showFrameRate = false;
 
     for (int i = 1; i < arguments.size(); ++i) {
@@ -141,7 +139,7 @@ QtHackCommandLine::Result QtHackCommandLine::parse(const QStringList &arguments,
             }
             windowText = value;
             windowGiven = true;
-        } else if (pictureOptions.contains(name)) {
+        } else if (pictureOptions().contains(name)) {
             if (!hasInlineValue) {
                 if (i + 1 >= arguments.size())
                     return error(QStringLiteral("%1 needs a value").arg(argument));
@@ -149,14 +147,10 @@ QtHackCommandLine::Result QtHackCommandLine::parse(const QStringList &arguments,
             }
             QString problem;
             const QString setting = pictureSetting(name, value, &problem);
-            if (setting.isEmpty())
+            if (!problem.isEmpty())
                 return error(problem);
             // The last of an option given twice counts, as daemons expect.
-            const QString key = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
-            picture.erase(std::remove_if(picture.begin(), picture.end(),
-                                         [&key](const QString &given) { return given.startsWith(key); }),
-                          picture.end());
-            picture << setting;
+            picture.insert(pictureOptions().value(name), setting);
         } else if ((name == QLatin1String("fps") || name == QLatin1String("no-fps")) && !hasInlineValue) {
             showFrameRate = name == QLatin1String("fps");
         } else if (ignoredFlags.contains(name) && !hasInlineValue) {
@@ -169,8 +163,11 @@ QtHackCommandLine::Result QtHackCommandLine::parse(const QStringList &arguments,
         }
     }
 
+    QStringList settings;
+    for (const QString &key : QtRainSettings::keys())
+        settings << key + QLatin1Char('=') + picture.value(key);
     if (showFrameRate)
-        picture << QStringLiteral("ShowFrameRate=true");
+        settings << QtRainSettings::showFrameRateKey + QLatin1Char('=') + QtRainSettings::flagText(true);
     Result result;
     if (windowGiven)
         result = windowFrom(windowText, QStringLiteral("--window-id"));
@@ -183,7 +180,7 @@ QtHackCommandLine::Result QtHackCommandLine::parse(const QStringList &arguments,
         return error(QStringLiteral("no window to draw into: give --window-id ID or --root, "
                                     "or set XSCREENSAVER_WINDOW"));
     if (result.target != Target::Error)
-        result.picture = picture;
+        result.picture = settings;
     return result;
 }
 
@@ -205,7 +202,8 @@ QString QtHackCommandLine::usage(const QString &settingsLocation, const QString 
                "  --window-id ID       draw into the window ID, decimal or 0x hexadecimal\n"
                "  --help               print this text and exit\n"
                "\n"
-               "The picture (each as Kelvane draws it when not given):\n"
+               "The picture (each as Kelvane draws it when not given, whatever kelvane has\n"
+               "stored; colours, speed and file in the forms of kelvane's settings):\n"
                "  --head-color COLOR   the glyph heading each strip, as #rrggbb (pale green)\n"
                "  --tail-color COLOR   the rest of each strip, as #rrggbb (green)\n"
                "  --speed FACTOR       how fast everything moves, %1 to %2 (1)\n"
@@ -214,6 +212,8 @@ QString QtHackCommandLine::usage(const QString &settingsLocation, const QString 
                "  --fps, --no-fps      draw the frames a second in a corner, or not (not)\n"
                "  --background FILE    an image drawn dimmed behind the rain (none: black)\n"
                "\n"
+               "--delay and --fps are XScreenSaver's own forms: kelvane keeps a frame rate,\n"
+               "not a delay, and shows the frames a second only here.\n"
                "Options may start with - or --, and take their value after a blank or an =.\n"
                "Accepted and ignored, as daemons pass them:\n"
                "  %5\n"

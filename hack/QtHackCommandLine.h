@@ -20,8 +20,8 @@ public:
         quint32 window;   // for Target::Window
         QString error;    // one line, for Target::Error
         // The picture's settings as "Key=value" in the settings store's
-        // keys and forms, for the program that draws; those not given
-        // keep their defaults, not what the program has stored.
+        // keys and forms, for the program that draws: every one, those not
+        // given at their defaults, never what the program has stored.
         QStringList picture;
     };
 

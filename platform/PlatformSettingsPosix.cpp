@@ -7,7 +7,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTextCodec>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
@@ -22,6 +24,38 @@ namespace {
 bool isUsableFile(const QFileInfo &file)
 {
     return !file.exists() || file.isFile();
+}
+
+// Whether the file holds text beyond ASCII that is UTF-8 throughout, as
+// every editor writes it today. The toolkit reads a settings file as
+// Latin-1; Kelvane itself writes every character beyond ASCII as an escape,
+// which reads the same either way.
+bool isUtf8BeyondAscii(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    if (std::all_of(content.cbegin(), content.cend(), [](char c) { return uchar(c) < 0x80; }))
+        return false;
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(content.constData(), content.size(), &state);
+    return state.invalidChars == 0;
+}
+
+// Reads the settings at path as their writer meant them: UTF-8 where the
+// file is UTF-8, else as the toolkit always did.
+void readAsWritten(QSettings &settings)
+{
+    if (isUtf8BeyondAscii(settings.fileName()))
+        settings.setIniCodec("UTF-8");
+}
+
+QStringList keysOf(const QString &path)
+{
+    QSettings settings(path, QSettings::NativeFormat);
+    readAsWritten(settings);
+    return settings.allKeys();
 }
 
 // A copy of the file beside it; empty when none could be made.
@@ -45,7 +79,8 @@ bool isWhole(const QString &path, const QMap<QString, QString> &values, const QS
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !file.readAll().endsWith('\n'))
         return false;
-    const QSettings settings(path, QSettings::NativeFormat);
+    QSettings settings(path, QSettings::NativeFormat);
+    readAsWritten(settings);
     for (auto value = values.cbegin(); value != values.cend(); ++value) {
         if (!settings.contains(value.key()) || settings.value(value.key()).toString() != value.value())
             return false;
@@ -104,7 +139,19 @@ void releaseTerminationRequests(const HeldSignals &held)
 
 void setValues(const QString &location, const QMap<QString, QString> &values)
 {
+    // The toolkit writes the file anew from what it reads as Latin-1: a
+    // file written by hand in UTF-8 has every key read as UTF-8 and
+    // written again, as escapes, so that it keeps what it said.
+    QVariantMap kept;
+    if (isUtf8BeyondAscii(location)) {
+        QSettings current(location, QSettings::NativeFormat);
+        current.setIniCodec("UTF-8");
+        for (const QString &key : current.allKeys())
+            kept.insert(key, current.value(key));
+    }
     QSettings settings(location, QSettings::NativeFormat);
+    for (auto value = kept.cbegin(); value != kept.cend(); ++value)
+        settings.setValue(value.key(), value.value());
     for (auto value = values.cbegin(); value != values.cend(); ++value)
         settings.setValue(value.key(), value.value());
 }
@@ -140,7 +187,8 @@ QVariantMap readValues(const QString &location, const QStringList &keys)
     const QFileInfo store(location);
     if (!store.exists() || !store.isFile())
         return values;
-    const QSettings settings(location, QSettings::NativeFormat);
+    QSettings settings(location, QSettings::NativeFormat);
+    readAsWritten(settings);
     for (const QString &key : keys) {
         if (settings.contains(key))
             values.insert(key, settings.value(key));
@@ -158,7 +206,7 @@ bool replaceValues(const QFileInfo &store, const QString &location, const QMap<Q
     // therefore kept aside until the new one has been read back whole. A link
     // to the file is followed, as QSettings follows it.
     const QString file = store.exists() ? store.canonicalFilePath() : location;
-    const QStringList keysBefore = QSettings(file, QSettings::NativeFormat).allKeys();
+    const QStringList keysBefore = keysOf(file);
     const QString keptFile = store.exists() ? copyBeside(file) : QString();
     if (store.exists() && keptFile.isEmpty())
         return false;

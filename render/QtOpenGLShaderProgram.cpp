@@ -1,35 +1,12 @@
 #include "render/QtOpenGLShaderProgram.h"
 
-#include "app/QtApplication.h"
-#include "platform/PlatformSettings.h"
+#include "app/QtLog.h"
 
-#include <QFile>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
-
-namespace {
-
-// Without its log, a black screen would go unexplained: the reason goes to
-// the standard error instead. Once, as every view would fail alike.
-void tellStandardError(const QString &path, const QString &error, QByteArray reason)
-{
-    static bool told = false;
-    if (told)
-        return;
-    told = true;
-    if (!reason.endsWith('\n'))
-        reason += '\n';
-    std::fprintf(stderr, "%s: the picture cannot be drawn, and the log %s cannot be written (%s):\n%s",
-                 qUtf8Printable(QCoreApplication::applicationName()), qUtf8Printable(path),
-                 qUtf8Printable(error), reason.constData());
-    std::fflush(stderr);
-}
-
-} // namespace
 
 QtOpenGLShaderProgram::QtOpenGLShaderProgram(QObject *parent)
     : QOpenGLShaderProgram(parent)
@@ -94,26 +71,11 @@ QString QtOpenGLShaderProgram::build(const QString &vertexPath, const QString &f
 
 void QtOpenGLShaderProgram::writeLog(const QString &failure)
 {
-    const QString driverLog = log();
+    QString driverLog = log();
+    if (driverLog.endsWith(QLatin1Char('\n')))
+        driverLog.chop(1);
     if (driverLog.isEmpty())
-        logFailure(failure);
+        QtLog::write(failure);
     else
-        replaceLog(driverLog.toUtf8());
-}
-
-void QtOpenGLShaderProgram::logFailure(const QString &failure)
-{
-    replaceLog((failure + QLatin1Char('\n')).toUtf8());
-}
-
-void QtOpenGLShaderProgram::replaceLog(const QByteArray &text)
-{
-    const QString path = qtApp()->logFilePath();
-    platform::prepareLogDirectory(path);
-    // Truncating: the file only ever holds the latest failure.
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text);
-    else
-        tellStandardError(path, file.errorString(), text);
+        QtLog::write(driverLog.split(QLatin1Char('\n')));
 }

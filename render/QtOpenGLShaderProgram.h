@@ -5,7 +5,7 @@
 class QOpenGLContext;
 
 // The rain view's shader program: builds itself from two source files in one
-// call and leaves the build log in the application's log file when it fails.
+// call and leaves the build log in the process's log (QtLog) when it fails.
 class QtOpenGLShaderProgram : public QOpenGLShaderProgram
 {
     Q_OBJECT
@@ -26,15 +26,10 @@ public:
     // where no context could be made (null), in one line; empty when
     // nothing does.
     static QString missingSupport(QOpenGLContext *context);
-    // Leaves failure in the log in place of what it held, as a failed
-    // build leaves its own: for a picture that cannot be drawn whatever
-    // the sources.
-    static void logFailure(const QString &failure);
 
 private:
     // Builds and binds; what failed, in one line, or empty.
     QString build(const QString &vertexPath, const QString &fragmentPath);
     // The driver's log where it has one, else the line that says what failed.
     void writeLog(const QString &failure);
-    static void replaceLog(const QByteArray &text);
 };

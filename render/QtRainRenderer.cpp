@@ -1,6 +1,6 @@
 #include "render/QtRainRenderer.h"
 
-#include "app/QtApplication.h"
+#include "app/QtLog.h"
 #include "render/QtBackgroundImage.h"
 #include "render/QtGeometrySquare.h"
 #include "render/QtOpenGLShaderProgram.h"
@@ -122,7 +122,7 @@ void QtRainRenderer::prepareBackground(const QSize &size)
         QString failure;
         image = QtBackgroundImage::read(m_backgroundPath, size, &failure);
         if (image.isNull())
-            qtApp()->appendToLog(failure);
+            QtLog::write(failure);
     }
     if (image.isNull()) {
         image = QImage(1, 1, QImage::Format_RGBA8888);

@@ -29,7 +29,7 @@ public:
 
     // With the widget's context current: sets the GL state, uploads the
     // square, builds the program and sets the projection. True when the
-    // program built; its log is in the application's log file otherwise.
+    // program built; its log went to the process's log (QtLog) otherwise.
     bool create(const QString &vertexPath = vertexShader, const QString &fragmentPath = fragmentShader);
     // The colours, speed and background picture of the frames drawn from
     // now on. A new background path is read at the next frame drawn, at

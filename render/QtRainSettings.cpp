@@ -6,6 +6,31 @@
 #include <cmath>
 
 const QString QtRainSettings::displayRateText = QStringLiteral("display");
+const QString QtRainSettings::headColorKey = QStringLiteral("HeadColor");
+const QString QtRainSettings::tailColorKey = QStringLiteral("TailColor");
+const QString QtRainSettings::speedKey = QStringLiteral("Speed");
+const QString QtRainSettings::frameRateKey = QStringLiteral("FrameRate");
+const QString QtRainSettings::backgroundKey = QStringLiteral("Background");
+const QString QtRainSettings::showFrameRateKey = QStringLiteral("ShowFrameRate");
+
+namespace {
+
+// Takes the text of key, where there is one, into field; parse gives
+// nothing for a text it does not take.
+template<typename T, typename Parse>
+void take(const QMap<QString, QString> &texts, const QString &key, Parse parse, T *field, QStringList *refused)
+{
+    const auto text = texts.constFind(key);
+    if (text == texts.cend())
+        return;
+    const std::optional<T> parsed = parse(*text);
+    if (parsed)
+        *field = *parsed;
+    else
+        refused->append(key);
+}
+
+} // namespace
 
 QColor QtRainSettings::color(const QVector3D &color)
 {
@@ -70,6 +95,57 @@ std::optional<int> QtRainSettings::frameRateFromText(const QString &text)
     if (frameRate < minimumFrameRate || frameRate > maximumFrameRate)
         return std::nullopt;
     return frameRate;
+}
+
+QStringList QtRainSettings::keys()
+{
+    return { headColorKey, tailColorKey, speedKey, frameRateKey, backgroundKey };
+}
+
+QString QtRainSettings::flagText(bool flag)
+{
+    return flag ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QMap<QString, QString> QtRainSettings::texts() const
+{
+    return {
+        { headColorKey, colorText(headColor) },
+        { tailColorKey, colorText(tailColor) },
+        { speedKey, speedText(speed) },
+        { frameRateKey, frameRateText(frameRate) },
+        { backgroundKey, background },
+    };
+}
+
+QtRainSettings QtRainSettings::fromTexts(const QMap<QString, QString> &texts, QStringList *refused)
+{
+    QtRainSettings settings;
+    const auto color = [](const QVector3D &defaultColor) {
+        return [defaultColor](const QString &text) { return colorFromText(text, defaultColor); };
+    };
+    take(texts, headColorKey, color(defaultHeadColor()), &settings.headColor, refused);
+    take(texts, tailColorKey, color(defaultTailColor()), &settings.tailColor, refused);
+    take(texts, speedKey, &speedFromText, &settings.speed, refused);
+    take(texts, frameRateKey, &frameRateFromText, &settings.frameRate, refused);
+    // Any path is taken: whether it holds a picture is found where it is read.
+    take(texts, backgroundKey, [](const QString &text) { return std::optional<QString>(text); },
+         &settings.background, refused);
+    return settings;
+}
+
+QString QtRainSettings::expectedText(const QString &key)
+{
+    if (key == headColorKey || key == tailColorKey)
+        return QStringLiteral("a colour #rrggbb");
+    if (key == speedKey)
+        return QStringLiteral("a speed from %1 to %2").arg(speedText(minimumSpeed), speedText(maximumSpeed));
+    if (key == frameRateKey)
+        return QStringLiteral("a frame rate from %1 to %2 or \"%3\"")
+            .arg(minimumFrameRate)
+            .arg(maximumFrameRate)
+            .arg(displayRateText);
+    return QStringLiteral("a file name");
 }
 
 bool QtRainSettings::operator==(const QtRainSettings &other) const

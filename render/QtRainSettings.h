@@ -1,14 +1,19 @@
 #pragma once
 
 #include <QColor>
+#include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector3D>
 
 #include <optional>
 
 // What the user may choose about the picture. Every field's default draws
 // the picture the program drew before any of them could be chosen.
+// The one place of their rules: the keys they are stored and passed under,
+// their text forms and what each takes, for the settings store, the daemons'
+// adapter and the off-screen renderer alike.
 class QtRainSettings
 {
     Q_GADGET
@@ -58,6 +63,29 @@ public:
     static QString frameRateText(int frameRate);
     static std::optional<int> frameRateFromText(const QString &text);
     static const QString displayRateText;
+
+    // The keys of the settings store and of the preview's command line.
+    static const QString headColorKey;
+    static const QString tailColorKey;
+    static const QString speedKey;
+    static const QString frameRateKey;
+    static const QString backgroundKey;
+    // Every key above, in this order.
+    static QStringList keys();
+    // Whether the frames a second are written in a corner: passed on the
+    // preview's command line by the daemons' adapter alone (its --fps),
+    // never stored; flagText(true) turns it on.
+    static const QString showFrameRateKey;
+    static QString flagText(bool flag);
+
+    // The settings as text, by key.
+    QMap<QString, QString> texts() const;
+    // The settings that texts give by key, in the forms above. A key that
+    // is not there keeps its default; so does one whose text is not taken,
+    // and its key is added to refused. Other keys are passed over.
+    static QtRainSettings fromTexts(const QMap<QString, QString> &texts, QStringList *refused);
+    // What a value of key must be, for a message ("a colour #rrggbb").
+    static QString expectedText(const QString &key);
 
     bool operator==(const QtRainSettings &other) const;
     bool operator!=(const QtRainSettings &other) const { return !(*this == other); }

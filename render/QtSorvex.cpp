@@ -1,5 +1,6 @@
 #include "render/QtSorvex.h"
 
+#include "app/QtLog.h"
 #include "render/QtAnimationTimer.h"
 #include "render/QtOpenGLShaderProgram.h"
 #include "render/QtRainRenderer.h"
@@ -280,7 +281,7 @@ void QtSorvex::logMissingContext()
 {
     // The shaders are never built; the log says so as it says why any
     // other build failed.
-    QtOpenGLShaderProgram::logFailure(QtOpenGLShaderProgram::missingSupport(nullptr));
+    QtLog::write(QtOpenGLShaderProgram::missingSupport(nullptr));
 }
 
 void QtSorvex::paintEvent(QPaintEvent *event)

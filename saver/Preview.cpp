@@ -1,6 +1,6 @@
 #include "saver/Preview.h"
 
-#include "render/QtOpenGLShaderProgram.h"
+#include "app/QtLog.h"
 #include "render/QtSorvex.h"
 
 #include <QScreen>
@@ -62,7 +62,7 @@ void Preview::showEvent(QShowEvent *event)
         if (QtSorvex::canDraw(&whyNot))
             showPicture();
         else
-            QtOpenGLShaderProgram::logFailure(whyNot);
+            QtLog::write(whyNot);
     }
     // Where the window system tells, the preview ends right away instead
     // of drawing into the vanished host until the next check.

@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     out.setCodec("UTF-8");
     out << application.logFilePath() << '\n' << (application.manualClose() ? "true" : "false") << '\n';
-    const QMap<QString, QString> stored = QtApplication::storedRainSettings(application.rainSettings());
+    const QMap<QString, QString> stored = application.rainSettings().texts();
     for (auto value = stored.cbegin(); value != stored.cend(); ++value)
         out << value.key() << '=' << value.value() << '\n';
 

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -44,6 +45,8 @@ private slots:
     void readOnlyFolderLogsToLocalAppData();
 #else
     void unwritableLocationLosesSaveWithALogLine();
+    void fileWrittenByHandReadsAsItsEditorMeantIt_data();
+    void fileWrittenByHandReadsAsItsEditorMeantIt();
 #endif
 
 private:
@@ -273,7 +276,7 @@ void tst_QtApplication::rainSettingsFrom_data()
     add("HeadColor", text("#abffd1"), "#abffd1");
     add("TailColor", text("#000000"), "#000000");
     add("TailColor", text("#ffffff"), "#ffffff");
-    for (const char *bad : { "", "ff0000", "#ff000", "#ff00000", "#gg0000", "red", "#f00", "#80ff0000", " #ff0000",
+    for (const char *bad : { "", "ff0000", "#ff000", "#ff00000", "#gg0000", "red", "#f00", "#80ff0000", "#ff000080", " #ff0000",
                              "#ff0000 ", "rgb(255,0,0)" }) {
         add("HeadColor", text(bad), QString());
         add("TailColor", text(bad), QString());
@@ -314,11 +317,11 @@ void tst_QtApplication::rainSettingsFrom()
     QFETCH(QString, taken);
     QStringList problems;
     const QtRainSettings settings = QtApplication::rainSettingsFrom({ { key, stored } }, &problems);
-    QMap<QString, QString> expected = QtApplication::storedRainSettings(QtRainSettings());
+    QMap<QString, QString> expected = QtRainSettings().texts();
     const bool empty = stored.userType() == QMetaType::QString && stored.toString().isEmpty();
     if (!taken.isEmpty())
         expected.insert(key, taken);
-    QCOMPARE(QtApplication::storedRainSettings(settings), expected);
+    QCOMPARE(settings.texts(), expected);
     // Only a value that was not taken is complained of: an empty file name
     // is no picture, which is no fault.
     const bool complained = taken.isEmpty() && !(key == QLatin1String("Background") && empty);
@@ -337,7 +340,7 @@ void tst_QtApplication::rainSettingsFrom()
 void tst_QtApplication::storedDefaultsAreTheExactDefaults()
 {
     const QtRainSettings defaults;
-    QMap<QString, QString> stored = QtApplication::storedRainSettings(defaults);
+    QMap<QString, QString> stored = defaults.texts();
     QCOMPARE(stored.value(QStringLiteral("HeadColor")), QStringLiteral("#abffd1"));
     QCOMPARE(stored.value(QStringLiteral("TailColor")), QStringLiteral("#40cc66"));
     QCOMPARE(stored.value(QStringLiteral("Speed")), QStringLiteral("1"));
@@ -378,7 +381,7 @@ void tst_QtApplication::rainSettingsRoundTrip()
 {
     QFETCH(QStringList, given);
     const QString probe = probeCopy(installed);
-    QMap<QString, QString> expected = QtApplication::storedRainSettings(QtRainSettings());
+    QMap<QString, QString> expected = QtRainSettings().texts();
     for (const QString &setting : given)
         expected.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
 
@@ -387,16 +390,20 @@ void tst_QtApplication::rainSettingsRoundTrip()
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.rainSettings, expected);
     QCOMPARE(again.manualClose, true);
-    // Every setting is in the store under its key, in its text form, which
-    // a settings file escapes where it must.
+    // Every setting given is in the store under its key, in its text form,
+    // which a settings file escapes where it must; the others, never
+    // changed, are not written at all.
     static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9#./:_-]+\\z"));
     for (auto value = expected.cbegin(); value != expected.cend(); ++value) {
-        if (plain.match(value.value()).hasMatch())
+        const bool changed = !given.filter(QRegularExpression(QLatin1Char('^') + value.key() + QLatin1Char('='))).isEmpty();
+        if (!changed)
+            QCOMPARE(m_store->read(installedName, value.key()), StoredSetting());
+        else if (plain.match(value.value()).hasMatch())
             QCOMPARE(m_store->read(installedName, value.key()), SettingsStore::text(value.key(), value.value()));
     }
     // Saving the defaults again restores them.
     QCOMPARE(run(probe, { "save", "0" }).exitCode, 0);
-    QCOMPARE(run(probe).rainSettings, QtApplication::storedRainSettings(QtRainSettings()));
+    QCOMPARE(run(probe).rainSettings, QtRainSettings().texts());
     QVERIFY(!QFileInfo::exists(logDirectory(probe) + QLatin1Char('/') + installedName + QStringLiteral(".log")));
 }
 
@@ -428,7 +435,7 @@ void tst_QtApplication::badStoredValueGivesDefaultAndOneLogLine()
 
     const AppProbe::Run result = run(probe);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.rainSettings, QtApplication::storedRainSettings(QtRainSettings()));
+    QCOMPARE(result.rainSettings, QtRainSettings().texts());
     QFile log(logDirectory(probe) + QLatin1Char('/') + installedName + QStringLiteral(".log"));
     QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
     const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -498,6 +505,48 @@ void tst_QtApplication::unwritableLocationLosesSaveWithALogLine()
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), "The settings could not be saved in " + QFile::encodeName(blocker)
                  + "/config/kelvane.conf: it is no settings file that can be written whole.\n");
+}
+
+// A settings file typed in an editor is UTF-8; an older one may be Latin-1,
+// as the toolkit reads every file. Each reads as it was meant, and a save
+// writes the file so that every reader, an earlier Kelvane's too, reads the
+// same: text beyond ASCII as escapes.
+void tst_QtApplication::fileWrittenByHandReadsAsItsEditorMeantIt_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("background");
+    const QString path = QString::fromUtf8("/tmp/\u00dcn\u00efc\u00f8d\u00e9 \u6771.png");
+    QTest::newRow("UTF-8") << QByteArray("[General]\nBackground=") + path.toUtf8() + "\nTailColor=#ff0000\n" << path;
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xef\xbb\xbf[General]\nBackground=") + path.toUtf8() + "\nTailColor=#ff0000\n" << path;
+    QTest::newRow("Latin-1") << QByteArray("[General]\nBackground=/tmp/caf\xe9.png\nTailColor=#ff0000\n")
+                             << QString::fromUtf8("/tmp/caf\u00e9.png");
+    QTest::newRow("escapes, as Kelvane writes") << QByteArray("[General]\nBackground=/tmp/caf\\xe9.png\nTailColor=#ff0000\n")
+                                               << QString::fromUtf8("/tmp/caf\u00e9.png");
+}
+
+void tst_QtApplication::fileWrittenByHandReadsAsItsEditorMeantIt()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, background);
+    const QString probe = probeCopy(installed);
+    QVERIFY(m_store->write(installedName, StoredSetting{ content }));
+
+    const AppProbe::Run read = run(probe);
+    QCOMPARE(read.exitCode, 0);
+    QCOMPARE(read.rainSettings.value(QStringLiteral("Background")), background);
+
+    // A save of another setting keeps the picture's path as it was meant.
+    QCOMPARE(run(probe, { "save", "1", "Background=" + background, "TailColor=#ff0000" }).exitCode, 0);
+    const AppProbe::Run again = run(probe);
+    QCOMPARE(again.manualClose, true);
+    QCOMPARE(again.rainSettings.value(QStringLiteral("Background")), background);
+    QCOMPARE(again.rainSettings.value(QStringLiteral("TailColor")), QStringLiteral("#ff0000"));
+    QFile file(m_store->location(installedName));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY2(std::all_of(written.cbegin(), written.cend(), [](char c) { return uchar(c) < 0x80; }), written.constData());
+    QCOMPARE(QSettings(file.fileName(), QSettings::IniFormat).value(QStringLiteral("Background")).toString(), background);
 }
 #endif
 

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QStyle>
@@ -39,7 +40,11 @@ private slots:
     void buttons();
     void settingBoxInCodeLeavesFlag();
     void threeClicksThenCloseStoresThirdState();
-    void closingUntouchedStillWrites();
+    void closingUntouchedKeepsWhatTheStoreHolds();
+    void closingKeepsWhatChangedElsewhere();
+#ifndef Q_OS_WIN
+    void failedSaveIsToldOnceAndTheDialogStays();
+#endif
     void fixedSize();
     void aboutTwiceCreatesAndDeletesTwo();
     void deletedWhileAboutOpen();
@@ -139,9 +144,15 @@ QPushButton *tst_QtDialogSetting::closeButton(QWidget *dialog)
 // application object's default in memory.
 void tst_QtDialogSetting::init()
 {
+#ifndef Q_OS_WIN
+    // What a failed test of a store that takes nothing may have left.
+    if (QFileInfo(settingsFile()).isDir())
+        QVERIFY(QDir().rmdir(settingsFile()));
+#endif
     if (storeExists())
         QVERIFY(removeStore());
     qtApp()->setManualClose(false);
+    qtApp()->loadSettings();
 }
 
 void tst_QtDialogSetting::uncheckedWhenNothingStored()
@@ -277,28 +288,96 @@ void tst_QtDialogSetting::threeClicksThenCloseStoresThirdState()
         QCOMPARE(box->isChecked(), state);
         QCOMPARE(qtApp()->manualClose(), state);
     }
+    QCOMPARE(storedText(), before);
     QTest::mouseClick(closeButton(dialog.get()), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
-    // Written only when the dialog goes.
-    QCOMPARE(storedText(), before);
+    // Written when the dialog closes, so that a failure can still be told.
+    const QByteArray closed = storedText();
+    QVERIFY2(closed.contains("ManualClose=true"), closed.constData());
 
     dialog.reset();
-    QVERIFY2(storedText().contains("ManualClose=true"), storedText().constData());
+    QCOMPARE(storedText(), closed);
 }
 
-void tst_QtDialogSetting::closingUntouchedStillWrites()
+// The user changed nothing: the store keeps what it holds, also what was
+// written there while the dialog was open (by hand, or by another dialog).
+void tst_QtDialogSetting::closingUntouchedKeepsWhatTheStoreHolds()
 {
     store(true);
-    QVERIFY(removeStore());
+    {
+        QSettings settings(settingsFile(), QSettings::NativeFormat);
+        settings.setValue(QStringLiteral("ManualClose"), QStringLiteral("false"));
+        settings.setValue(QStringLiteral("TailColor"), QStringLiteral("#ff0000"));
+    }
+    const QByteArray edited = storedText();
 
     std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     QTest::mouseClick(closeButton(dialog.get()), Qt::LeftButton);
-    QVERIFY(!storeExists());
+    QVERIFY(!dialog->isVisible());
     dialog.reset();
-    QVERIFY2(storedText().contains("ManualClose=true"), storedText().constData());
+    QCOMPARE(storedText(), edited);
+    const QSettings settings(settingsFile(), QSettings::NativeFormat);
+    QCOMPARE(settings.value(QStringLiteral("TailColor")).toString(), QStringLiteral("#ff0000"));
+    QCOMPARE(settings.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("false"));
 }
+
+// Two dialogs on one store: each writes what its user changed, and keeps
+// what the other wrote meanwhile.
+void tst_QtDialogSetting::closingKeepsWhatChangedElsewhere()
+{
+    store(false);
+    std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    clickBox(manualCloseBox(dialog.get()));
+    // The other dialog closes first, with its speed.
+    {
+        QSettings settings(settingsFile(), QSettings::NativeFormat);
+        settings.setValue(QStringLiteral("Speed"), QStringLiteral("4"));
+    }
+    QTest::mouseClick(closeButton(dialog.get()), Qt::LeftButton);
+    dialog.reset();
+    const QSettings settings(settingsFile(), QSettings::NativeFormat);
+    QCOMPARE(settings.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("true"));
+    QCOMPARE(settings.value(QStringLiteral("Speed")).toString(), QStringLiteral("4"));
+    QVERIFY(!settings.contains(QStringLiteral("FrameRate")));
+}
+
+#ifndef Q_OS_WIN
+// A store that takes nothing (here a folder in the file's place, which no
+// user may replace): the first close says so in the dialog and leaves it
+// open with the user's choice; the next one closes.
+void tst_QtDialogSetting::failedSaveIsToldOnceAndTheDialogStays()
+{
+    QVERIFY(QDir().mkpath(settingsFile()));
+    std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *told = dialog->findChild<QLabel *>(QStringLiteral("saveFailureLabel"));
+    QVERIFY(told);
+    QVERIFY(!told->isVisible());
+    QCheckBox *box = manualCloseBox(dialog.get());
+    clickBox(box);
+
+    QTest::mouseClick(closeButton(dialog.get()), Qt::LeftButton);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(told->isVisible());
+    QVERIFY2(told->text().contains(QLatin1String("could not be saved")), qPrintable(told->text()));
+    QVERIFY(box->isChecked());
+    QVERIFY(qtApp()->manualClose());
+    // Inside the dialog, not cut off.
+    QTRY_VERIFY(dialog->rect().contains(told->geometry()));
+
+    // Escape is a close too.
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
+    dialog.reset();
+    QVERIFY(QFileInfo(settingsFile()).isDir());
+    QVERIFY(QDir().rmdir(settingsFile()));
+}
+#endif
 
 void tst_QtDialogSetting::fixedSize()
 {

@@ -122,6 +122,7 @@ void tst_QtDialogSettingPicture::init()
     }
     qtApp()->setRainSettings(QtRainSettings());
     qtApp()->setManualClose(false);
+    qtApp()->loadSettings();
 }
 
 // Under the check box, a labelled row for each of the picture's settings,
@@ -212,7 +213,8 @@ void tst_QtDialogSettingPicture::redTailThroughTheColourDialog()
     QTest::mouseClick(closeButton(dialog.get()), Qt::LeftButton);
     dialog.reset();
     QVERIFY2(storedText().contains("TailColor=#ff0000"), storedText().constData());
-    QVERIFY2(storedText().contains("HeadColor=#abffd1"), storedText().constData());
+    // Only what the user changed is written.
+    QVERIFY2(!storedText().contains("HeadColor="), storedText().constData());
 }
 
 void tst_QtDialogSettingPicture::speedSlider_data()

@@ -35,7 +35,7 @@ QString colorText(const QVector3D &color)
     return QColor(qRound(color.x() * 255.0f), qRound(color.y() * 255.0f), qRound(color.z() * 255.0f)).name();
 }
 
-// The setting the adapter makes of its options, "Key=value" or nothing.
+// The settings the adapter makes of its options, "Key=value", or its error.
 QStringList pictureFor(const QStringList &options)
 {
     const QtHackCommandLine::Result result =
@@ -131,7 +131,10 @@ void tst_HackConfig::controlsAreTheAdaptersOptions()
         options = withValue(attributes.value(QStringLiteral("arg")).toString(), QStringLiteral("/tmp/b.png"));
     else
         options = withValue(attributes.value(QStringLiteral("arg")).toString(), attributes.value(attribute).toString());
-    QCOMPARE(pictureFor(options), picture);
+    // Among every setting the adapter passes.
+    const QStringList passed = pictureFor(options);
+    for (const QString &setting : picture)
+        QVERIFY2(passed.contains(setting), qPrintable(passed.join(QLatin1Char(' '))));
 }
 
 QTEST_APPLESS_MAIN(tst_HackConfig)

@@ -22,6 +22,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void drawsRedRainAtTwiceTheSpeed();
+    void storedSettingsDoNotApply_data();
+    void storedSettingsDoNotApply();
     void writesTheFrameRateInTheCorner();
     void capsTheFrameRate();
     void unusableBackgroundGivesRainOverBlack_data();
@@ -35,6 +37,8 @@ private:
     // Processor seconds the running program has taken.
     double processorSeconds() const;
     QStringList logLines() const;
+    // The settings file of the program that draws.
+    static QString storeFile();
 
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<TestProcess> m_hack;
@@ -87,6 +91,7 @@ void tst_HackPicture::cleanup()
     for (const xcb_window_t window : qAsConst(m_windows))
         m_client->destroyWindow(window);
     m_windows.clear();
+    QFile::remove(storeFile());
 }
 
 bool tst_HackPicture::start(xcb_window_t window, const QStringList &options, bool logFrames)
@@ -143,6 +148,40 @@ void tst_HackPicture::drawsRedRainAtTwiceTheSpeed()
     QVERIFY2(count(image, isRainPixel) < count(image, isRed) / 4,
              qPrintable(QStringLiteral("%1 green, %2 red").arg(count(image, isRainPixel)).arg(count(image, isRed))));
     QVERIFY(!showsColour(image, magenta));
+    QCOMPARE(m_hack->standardError(), QByteArray());
+}
+
+QString tst_HackPicture::storeFile()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/kelvane.conf");
+}
+
+// The daemon passes only the options the user moved off their defaults:
+// kelvane's own stored settings (red rain here) never show in its window,
+// whichever options are given.
+void tst_HackPicture::storedSettingsDoNotApply_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("no option") << QStringList();
+    QTest::newRow("--fps alone") << QStringList{ "--fps" };
+    QTest::newRow("--speed alone") << QStringList{ "--speed", "2" };
+}
+
+void tst_HackPicture::storedSettingsDoNotApply()
+{
+    QFETCH(QStringList, options);
+    QFile store(storeFile());
+    QVERIFY(store.open(QIODevice::WriteOnly));
+    store.write("[General]\nHeadColor=#ff0000\nTailColor=#ff0000\n");
+    store.close();
+
+    const xcb_window_t window = m_client->createWindow(QRect(0, 0, 160, 90), magenta);
+    m_windows.append(window);
+    QVERIFY(start(window, options));
+    // The default green from the first frame on, nothing red.
+    QImage image;
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(image = m_client->grab(window)), TimeLimit::start());
+    QCOMPARE(count(image, isRed), 0);
     QCOMPARE(m_hack->standardError(), QByteArray());
 }
 

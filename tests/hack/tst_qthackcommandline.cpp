@@ -1,4 +1,5 @@
 #include "hack/QtHackCommandLine.h"
+#include "render/QtRainSettings.h"
 
 #include <QtTest>
 
@@ -64,6 +65,13 @@ void tst_QtHackCommandLine::parse_data()
     row("speed not a number", { "-root", "--speed", "fast" }, unset, Target::Error, 0);
     row("colour not a colour", { "-root", "--tail-color", "#ff00" }, unset, Target::Error, 0);
     row("colour empty", { "-root", "--head-color=" }, unset, Target::Error, 0);
+    // #rrggbb only, as the store takes it: no alpha, no names, no short form.
+    row("colour with alpha", { "-root", "--head-color", "#ff000080" }, unset, Target::Error, 0);
+    row("colour by name", { "-root", "--tail-color", "red" }, unset, Target::Error, 0);
+    row("colour short", { "-root", "--tail-color", "#f00" }, unset, Target::Error, 0);
+    row("colour padded", { "-root", "--tail-color", " #ff0000" }, unset, Target::Error, 0);
+    row("speed with an exponent", { "-root", "--speed", "1e0" }, unset, Target::Error, 0);
+    row("speed signed", { "-root", "--speed", "+2" }, unset, Target::Error, 0);
     row("delay negative", { "-root", "--delay", "-1" }, unset, Target::Error, 0);
     row("delay not a number", { "-root", "-delay", "soon" }, unset, Target::Error, 0);
     row("fps with a value", { "-root", "--fps=1" }, unset, Target::Error, 0);
@@ -129,24 +137,46 @@ void tst_QtHackCommandLine::usageListsWhatTheParserTakes()
                  qPrintable(option));
 }
 
+namespace {
+
+// Every setting, as the adapter passes them: the defaults, with given in
+// their places and anything else given after them.
+QStringList withDefaults(const QStringList &given)
+{
+    QStringList picture = { "HeadColor=#abffd1", "TailColor=#40cc66", "Speed=1", "FrameRate=40", "Background=" };
+    for (const QString &setting : given) {
+        const QString key = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+        const int at = picture.indexOf(QRegularExpression(QRegularExpression::escape(key) + QStringLiteral(".*")));
+        if (at >= 0)
+            picture[at] = setting;
+        else
+            picture << setting;
+    }
+    return picture;
+}
+
+} // namespace
+
 void tst_QtHackCommandLine::pictureOptions_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QStringList>("picture");
 
-    QTest::newRow("none: every default") << QStringList() << QStringList();
-    QTest::newRow("colours") << QStringList{ "--head-color", "#FFFFFF", "-tail-color=red" }
-                             << QStringList{ "HeadColor=#ffffff", "TailColor=#ff0000" };
-    QTest::newRow("speed") << QStringList{ "--speed", "0.25" } << QStringList{ "Speed=0.25" };
-    QTest::newRow("speed at its top") << QStringList{ "--speed=4" } << QStringList{ "Speed=4" };
-    QTest::newRow("delay of the default rate") << QStringList{ "--delay", "25000" } << QStringList{ "FrameRate=40" };
-    QTest::newRow("delay 0: the display's rate") << QStringList{ "-delay", "0" } << QStringList{ "FrameRate=display" };
+    // Never what the program that draws has stored: it is told every one.
+    QTest::newRow("none: every default") << QStringList() << withDefaults({});
+    QTest::newRow("colours") << QStringList{ "--head-color", "#FFFFFF", "-tail-color=#Ff0000" }
+                             << withDefaults({ "HeadColor=#ffffff", "TailColor=#ff0000" });
+    QTest::newRow("speed") << QStringList{ "--speed", "0.25" } << withDefaults({ "Speed=0.25" });
+    QTest::newRow("speed at its top") << QStringList{ "--speed=4" } << withDefaults({ "Speed=4" });
+    QTest::newRow("speed as a slider writes it") << QStringList{ "--speed", "2.500000" } << withDefaults({ "Speed=2.5" });
+    QTest::newRow("delay of the default rate") << QStringList{ "--delay", "25000" } << withDefaults({ "FrameRate=40" });
+    QTest::newRow("delay 0: the display's rate") << QStringList{ "-delay", "0" } << withDefaults({ "FrameRate=display" });
     QTest::newRow("background") << QStringList{ "--background", "/home/a b/rain.jpg" }
-                                << QStringList{ "Background=/home/a b/rain.jpg" };
-    QTest::newRow("no background") << QStringList{ "--background=" } << QStringList{ "Background=" };
-    QTest::newRow("fps") << QStringList{ "--fps" } << QStringList{ "ShowFrameRate=true" };
-    QTest::newRow("no-fps after fps") << QStringList{ "--fps", "--no-fps" } << QStringList();
-    QTest::newRow("the last one counts") << QStringList{ "--speed", "2", "--speed", "3" } << QStringList{ "Speed=3" };
+                                << withDefaults({ "Background=/home/a b/rain.jpg" });
+    QTest::newRow("no background") << QStringList{ "--background=" } << withDefaults({ "Background=" });
+    QTest::newRow("fps") << QStringList{ "--fps" } << withDefaults({ "ShowFrameRate=true" });
+    QTest::newRow("no-fps after fps") << QStringList{ "--fps", "--no-fps" } << withDefaults({});
+    QTest::newRow("the last one counts") << QStringList{ "--speed", "2", "--speed", "3" } << withDefaults({ "Speed=3" });
 }
 
 void tst_QtHackCommandLine::pictureOptions()
@@ -158,6 +188,15 @@ void tst_QtHackCommandLine::pictureOptions()
         QtHackCommandLine::parse(QStringList{ "kelvane-hack", "--root" } + options, QString());
     QCOMPARE(result.target, Target::Root);
     QCOMPARE(result.picture, picture);
+    // What the program that draws reads back is what was given.
+    QMap<QString, QString> texts;
+    for (const QString &setting : picture)
+        texts.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    QStringList refused;
+    const QtRainSettings settings = QtRainSettings::fromTexts(texts, &refused);
+    QCOMPARE(refused, QStringList());
+    for (const QString &key : QtRainSettings::keys())
+        QCOMPARE(settings.texts().value(key), texts.value(key));
 }
 
 void tst_QtHackCommandLine::frameRateForDelay_data()

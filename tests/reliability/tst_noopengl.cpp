@@ -185,7 +185,8 @@ void tst_NoOpenGL::everyModeRunsAndEnds()
     QCOMPARE(log.readAll(), noContextLog);
     QCOMPARE(entries(m_state), QStringList({ "kelvane.log" }));
     QCOMPARE(entries(m_binDir), QStringList({ "kelvane" }));
-    QCOMPARE(QFile::exists(m_config + QStringLiteral("/kelvane.conf")), mode == QLatin1String("settings"));
+    // The settings dialog closed with nothing changed writes nothing.
+    QVERIFY(!QFile::exists(m_config + QStringLiteral("/kelvane.conf")));
 }
 
 // Without OpenGL the toolkit would compose the dialog through OpenGL and
@@ -253,23 +254,29 @@ void tst_NoOpenGL::failedBuildIsQuietAndLogged_data()
     QTest::addColumn<bool>("openGL");
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QByteArray>("replacement");
+    // What the settings file holds; empty for none.
+    QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("log");
 
-    QTest::newRow("no context") << false << QStringList() << QByteArray()
+    QTest::newRow("no context") << false << QStringList() << QByteArray() << QByteArray()
                                 << QRegularExpression::escape(QString::fromLatin1(noContextLog));
-    QTest::newRow("no shaders") << true << MesaOverrides::withoutShaders() << QByteArray()
+    // Two lines of one run: the setting's at the start, then the picture's.
+    QTest::newRow("no context, a bad stored setting")
+        << false << QStringList() << QByteArray() << QByteArray("[General]\nSpeed=fast\n")
+        << "^The setting Speed \"fast\" [^\n]*\n" + QRegularExpression::escape(QString::fromLatin1(noContextLog)) + "$";
+    QTest::newRow("no shaders") << true << MesaOverrides::withoutShaders() << QByteArray() << QByteArray()
                                 << "^OpenGL 1\\.5 .* found \\(.+\\): shaders unsupported\\.\n$";
     // Shaders as extensions only, below OpenGL 2.0: the toolkit calls them
     // by their 2.0 names, which Windows leaves unresolved in such a context.
     QTest::newRow("OpenGL 1.4 with shader extensions")
-        << true << QStringList{ "MESA_GL_VERSION_OVERRIDE=1.4" } << QByteArray()
+        << true << QStringList{ "MESA_GL_VERSION_OVERRIDE=1.4" } << QByteArray() << QByteArray()
         << "^OpenGL 1\\.4 .* found \\(.+\\): shaders unsupported\\.\n$";
     // The driver's own log, whatever it words it.
     QTest::newRow("compile error") << true << QStringList() << QByteArray("void main()\n{\n    gl_FragColor = vec4(1.0) +;\n}\n")
-                                   << "error";
+                                   << QByteArray() << "error";
     QTest::newRow("link error") << true << QStringList()
                                 << QByteArray("float f();\nvoid main()\n{\n    gl_FragColor = vec4(f());\n}\n")
-                                << "error.*\\bf\\b";
+                                << QByteArray() << "error.*\\bf\\b";
 }
 
 // A context that cannot build the program, or none: the standard error
@@ -280,8 +287,13 @@ void tst_NoOpenGL::failedBuildIsQuietAndLogged()
     QFETCH(bool, openGL);
     QFETCH(QStringList, environment);
     QFETCH(QByteArray, replacement);
+    QFETCH(QByteArray, stored);
     QFETCH(QString, log);
 
+    if (!stored.isEmpty()) {
+        QFile settings(m_config + QStringLiteral("/kelvane.conf"));
+        QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write(stored) == stored.size());
+    }
     if (!replacement.isEmpty()) {
         const QString file = fragmentShaderFile();
         QVERIFY(!file.isEmpty());

@@ -214,12 +214,12 @@ void tst_SettingsFaults::storeThatIsNoFile()
     QCOMPARE(entries(elsewhere), target == store ? QStringList() : QStringList{ "target" });
     if (kind.endsWith(QLatin1String("directory")))
         QCOMPARE(entries(target), QStringList());
-    // Not silently: each save that stored nothing says so, in one line.
+    // Not silently: the save that stored nothing says so, in one line; the
+    // log holds the latest run's.
     const QList<QByteArray> logged = read(stateHome() + QStringLiteral("/kelvane.log")).split('\n');
-    QCOMPARE(logged.size(), 3);
-    for (int k = 0; k < 2; ++k)
-        QVERIFY2(logged.at(k).startsWith("The settings could not be saved in " + QFile::encodeName(store)),
-                 logged.at(k).constData());
+    QCOMPARE(logged.size(), 2);
+    QVERIFY2(logged.first().startsWith("The settings could not be saved in " + QFile::encodeName(store)),
+             logged.first().constData());
 }
 
 void tst_SettingsFaults::linkedFileIsWrittenThroughTheLink()
@@ -409,8 +409,8 @@ void tst_SettingsFaults::largeFileSavesInProportion()
 
             const QSettings saved(store, QSettings::IniFormat);
             QCOMPARE(saved.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("false"));
-            // The other program's keys and every one of ours.
-            QCOMPARE(saved.allKeys().size(), keys + 1 + QtApplication::rainSettingsKeys().size());
+            // The other program's keys and ours: the one changed.
+            QCOMPARE(saved.allKeys().size(), keys + 1);
             QCOMPARE(entries(home), QStringList{ "kelvane.conf" });
         }
     }

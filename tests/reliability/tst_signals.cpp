@@ -168,6 +168,10 @@ void tst_Signals::signalDuringASaveKeepsTheFileWhole()
     QVERIFY(startProgram(QStringList()));
     QVector<xcb_window_t> windows;
     QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsOfProgram()).isEmpty(), TimeLimit::start());
+    // A change to save: the flag turned off.
+    const QImage checked = m_client->grab(windows.first()).copy(m_checkBox);
+    Xdotool::click(windows.first(), m_checkBox.center());
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->grab(windows.first()).copy(m_checkBox) != checked, TimeLimit::start());
 
     const auto besides = [&] {
         QStringList names = QDir(m_config.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -189,9 +193,9 @@ void tst_Signals::signalDuringASaveKeepsTheFileWhole()
 
     QCOMPARE(besides(), QStringList());
     const QSettings saved(store, QSettings::IniFormat);
-    QCOMPARE(saved.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("true"));
-    // The other program's keys and every one of ours.
-    QCOMPARE(saved.allKeys().size(), keys + 1 + QtApplication::rainSettingsKeys().size());
+    QCOMPARE(saved.value(QStringLiteral("ManualClose")).toString(), QStringLiteral("false"));
+    // The other program's keys and ours: the one changed.
+    QCOMPARE(saved.allKeys().size(), keys + 1);
 }
 
 KELVANE_TEST_MAIN(tst_Signals)

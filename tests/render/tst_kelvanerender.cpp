@@ -91,6 +91,11 @@ void tst_KelvaneRender::badArgumentsShowUsage_data()
                                                           QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("1"), png };
     QTest::newRow("pixel malformed") << QStringList { QStringLiteral("--pixel"), QStringLiteral("3"), QStringLiteral("10"),
                                                       QStringLiteral("10"), QStringLiteral("1") };
+    // #rrggbb only, as documented and as the store takes it.
+    for (const char *colour : { "red", "#ff000080", "#f00", "#FF0000 " })
+        QTest::newRow(qPrintable(QStringLiteral("colour '%1'").arg(QLatin1String(colour))))
+            << QStringList { QStringLiteral("--head-color"), QString::fromLatin1(colour), QStringLiteral("10"),
+                             QStringLiteral("10"), QStringLiteral("1"), png };
 }
 
 void tst_KelvaneRender::badArgumentsShowUsage()

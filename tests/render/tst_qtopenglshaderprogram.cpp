@@ -25,7 +25,7 @@ private slots:
     void validSourcesBindAndLeaveTheLogAlone();
     void failedStepWritesItsLog_data();
     void failedStepWritesItsLog();
-    void secondFailureReplacesTheFirstLog();
+    void secondFailureFollowsTheFirst();
     void nonAsciiLogIsWrittenAsUtf8();
     void missingSourceIsLogged_data();
     void missingSourceIsLogged();
@@ -203,10 +203,11 @@ void tst_QtOpenGLShaderProgram::failedStepWritesItsLog()
     QVERIFY(!written.startsWith("<"));
 }
 
-void tst_QtOpenGLShaderProgram::secondFailureReplacesTheFirstLog()
+// Two failures of one run: both logs, in order. A new run starts the file
+// afresh (tst_qtlog).
+void tst_QtOpenGLShaderProgram::secondFailureFollowsTheFirst()
 {
     QtOpenGLShaderProgram first(nullptr);
-    // A long log first, then a short one: the file is truncated, not overwritten in place.
     QByteArray manyErrors;
     for (int k = 0; k < 20; ++k)
         manyErrors += "float x" + QByteArray::number(k) + " = undefined_" + QByteArray::number(k) + ";\n";
@@ -220,8 +221,7 @@ void tst_QtOpenGLShaderProgram::secondFailureReplacesTheFirstLog()
     QVERIFY(!second.load(source(QStringLiteral("second.vert"), vertexSource),
                          source(QStringLiteral("second.frag"), fragmentWithSyntaxError)));
     const QByteArray secondLog = compileLog(QOpenGLShader::Fragment, fragmentWithSyntaxError);
-    QVERIFY(firstLog.size() > secondLog.size());
-    QCOMPARE(logBytes(), secondLog);
+    QCOMPARE(logBytes(), firstLog + secondLog);
 }
 
 void tst_QtOpenGLShaderProgram::nonAsciiLogIsWrittenAsUtf8()
@@ -264,9 +264,11 @@ void tst_QtOpenGLShaderProgram::missingSourceIsLogged()
     QTest::ignoreMessage(QtWarningMsg, QStringLiteral("QOpenGLShader: Unable to open file \"%1\"").arg(missing).toUtf8().constData());
     QtOpenGLShaderProgram program(nullptr);
     QVERIFY(!program.load(vertexMissing ? missing : vertex, vertexMissing ? fragment : missing));
-    QCOMPARE(logBytes(), QStringLiteral("The %1 shader %2 could not be read or compiled.\n")
-                             .arg(vertexMissing ? QStringLiteral("vertex") : QStringLiteral("fragment"), missing)
-                             .toUtf8());
+    // After what the run wrote before.
+    const QByteArray line = QStringLiteral("The %1 shader %2 could not be read or compiled.\n")
+                                .arg(vertexMissing ? QStringLiteral("vertex") : QStringLiteral("fragment"), missing)
+                                .toUtf8();
+    QVERIFY2(logBytes().endsWith("\n" + line), logBytes().constData());
 }
 
 void tst_QtOpenGLShaderProgram::unopenableLogFileIsToldOnStandardError()
@@ -285,12 +287,14 @@ void tst_QtOpenGLShaderProgram::unopenableLogFileIsToldOnStandardError()
     const QByteArray said = capture.finish();
     QVERIFY(QFileInfo(m_logPath).isDir());
     QVERIFY(QDir(m_logPath).isEmpty());
-    const QByteArray first = QCoreApplication::applicationName().toUtf8() + ": the picture cannot be drawn, and the log "
-        + m_logPath.toUtf8() + " cannot be written (";
+    const QByteArray first = QCoreApplication::applicationName().toUtf8() + ": the log " + m_logPath.toUtf8()
+        + " cannot be written (";
     QVERIFY2(said.startsWith(first), said.constData());
     QCOMPARE(said.count(first), 1);
-    // What the log would have said: the compiler's word on the vertex shader.
-    QVERIFY2(said.contains(compileLog(QOpenGLShader::Vertex, vertexWithSyntaxError).trimmed()), said.constData());
+    // What the log would have said: the compiler's word on the vertex shader,
+    // once.
+    for (const QByteArray &line : compileLog(QOpenGLShader::Vertex, vertexWithSyntaxError).trimmed().split('\n'))
+        QVERIFY2(said.count(": " + line + '\n') == 1, said.constData());
 }
 
 void tst_QtOpenGLShaderProgram::noCurrentContextIsLogged()

@@ -25,6 +25,7 @@ private slots:
     void changedBackgroundIsReadAgain();
     void unusableBackgroundGivesBlackAndOneLogLine_data();
     void unusableBackgroundGivesBlackAndOneLogLine();
+    void pathWithALineBreakStaysOneLogLine();
 
 private:
     // The frame's float pixels, rows from the top.
@@ -250,6 +251,26 @@ void tst_RainSettings::unusableBackgroundGivesBlackAndOneLogLine()
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(path), qPrintable(lines.first()));
+}
+
+// A file name may hold a line break; the log's line about it stays one.
+void tst_RainSettings::pathWithALineBreakStaysOneLogLine()
+{
+    const QString path = m_directory.filePath(QStringLiteral("first\nsecond.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("no image");
+    file.close();
+    QFile::remove(qtApp()->logFilePath());
+
+    QtRainSettings settings;
+    settings.background = path;
+    QtOffscreenRainWidget renderer;
+    renderer.setRainSettings(settings);
+    QVERIFY(renderer.render(frameSize, frameTime));
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(m_directory.filePath(QStringLiteral("first\\nsecond.png"))), qPrintable(lines.first()));
 }
 
 KELVANE_TEST_MAIN(tst_RainSettings)

@@ -560,8 +560,8 @@ void tst_WineModes::settingsDialogStoresTheBoxOnClose()
 // The picture's rows worked with the pointer and the keyboard: both colours
 // typed into the colour dialog, the speed slider and the frame rate choice
 // (next in the tab order) taken to their ends, and in one row everything put
-// back with Restore defaults. The store holds the values as "wine reg query"
-// lists them.
+// back with Restore defaults. The store holds the values changed as "wine
+// reg query" lists them; a key alone is one not changed, so not written.
 void tst_WineModes::settingsDialogStoresThePictureOnClose_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -569,10 +569,10 @@ void tst_WineModes::settingsDialogStoresThePictureOnClose_data()
     QTest::addColumn<QStringList>("stored");
     const QStringList changed{ QStringLiteral("HeadColor REG_SZ #ff0000"), QStringLiteral("TailColor REG_SZ #ff0000"),
                                QStringLiteral("Speed REG_SZ 4"), QStringLiteral("FrameRate REG_SZ 60"),
-                               QStringLiteral("Background REG_SZ"), QStringLiteral("ManualClose REG_SZ false") };
-    const QStringList defaults{ QStringLiteral("HeadColor REG_SZ #abffd1"), QStringLiteral("TailColor REG_SZ #40cc66"),
-                                QStringLiteral("Speed REG_SZ 1"), QStringLiteral("FrameRate REG_SZ 40"),
-                                QStringLiteral("Background REG_SZ"), QStringLiteral("ManualClose REG_SZ false") };
+                               QStringLiteral("Background"), QStringLiteral("ManualClose") };
+    // Back where they started: nothing changed, nothing written.
+    const QStringList defaults{ QStringLiteral("HeadColor"), QStringLiteral("TailColor"), QStringLiteral("Speed"),
+                                QStringLiteral("FrameRate"), QStringLiteral("Background"), QStringLiteral("ManualClose") };
     QTest::newRow("/c") << QStringList{ QStringLiteral("/c") } << false << changed;
     QTest::newRow("/c:<handle>") << QStringList{ QStringLiteral("/c:65626") } << false << changed;
     QTest::newRow("/c, defaults restored") << QStringList{ QStringLiteral("/c") } << true << defaults;
@@ -624,7 +624,7 @@ void tst_WineModes::settingsDialogStoresThePictureOnClose()
     QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
     for (const QString &value : stored)
-        QCOMPARE(storedValue(value.section(QLatin1Char(' '), 0, 0)), value);
+        QCOMPARE(storedValue(value.section(QLatin1Char(' '), 0, 0)), value.contains(QLatin1Char(' ')) ? value : QString());
 }
 
 // What the store holds reaches the saver's picture; a value it cannot take

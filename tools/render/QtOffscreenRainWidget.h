@@ -37,8 +37,8 @@ public:
     // Draws one frame of size pixels with iTime = time, at scale of the
     // size as the view draws below its full resolution (a reduced frame
     // passes through 8 bits per channel, as on screen). False when there is
-    // no OpenGL context or the program did not build (its log is then in
-    // the application's log file), or when the GL does not offer the
+    // no OpenGL context or the program did not build (its log then goes
+    // to the process's log, QtLog), or when the GL does not offer the
     // samples asked for.
     bool render(const QSize &frameSize, float time, double scale = 1.0);
 

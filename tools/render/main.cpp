@@ -1,10 +1,9 @@
 // kelvane-render: one frame of the rain, rendered off screen into a PNG.
 
-#include "app/QtApplication.h"
 #include "tools/render/QtOffscreenRainWidget.h"
 #include "render/QtRainSettings.h"
 
-#include <QColor>
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QImage>
 #include <QTextStream>
@@ -42,17 +41,6 @@ bool parsePoint(const QString &text, QPoint *point)
     return okX && okY;
 }
 
-// A colour as #rrggbb or a name. One that rounds to the default is the
-// default itself, as the settings dialog and the store take it.
-bool parseColor(const QString &text, const QVector3D &defaultColor, QVector3D *color)
-{
-    const QColor parsed(text);
-    if (!parsed.isValid())
-        return false;
-    *color = QtRainSettings::colorFrom(parsed, defaultColor);
-    return true;
-}
-
 int usageError(QCommandLineParser &parser, const QString &message)
 {
     QTextStream(stderr) << "kelvane-render: " << message << "\n\n" << parser.helpText();
@@ -63,7 +51,10 @@ int usageError(QCommandLineParser &parser, const QString &message)
 
 int main(int argc, char **argv)
 {
-    QtApplication application(argc, argv);
+    // Not the program's application object: the stored settings and the
+    // log are the saver's, not this tool's. A failure is told on the
+    // standard error.
+    QApplication application(argc, argv);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(description));
@@ -117,19 +108,27 @@ int main(int argc, char **argv)
             || point.x() >= width || point.y() >= height)) {
         return usageError(parser, QStringLiteral("--pixel needs X,Y inside the frame"));
     }
-    // Unset options keep the defaults exactly, which no #rrggbb gives.
-    QtRainSettings settings;
-    if ((parser.isSet(headColorOption) && !parseColor(parser.value(headColorOption), QtRainSettings::defaultHeadColor(), &settings.headColor))
-        || (parser.isSet(tailColorOption) && !parseColor(parser.value(tailColorOption), QtRainSettings::defaultTailColor(), &settings.tailColor))) {
-        return usageError(parser, QStringLiteral("--head-color and --tail-color need a colour such as #ff0000"));
+    // The settings' own forms, as stored; unset options keep the defaults
+    // exactly, which no #rrggbb gives.
+    const QMap<QString, const QCommandLineOption *> settingOptions = {
+        { QtRainSettings::headColorKey, &headColorOption },
+        { QtRainSettings::tailColorKey, &tailColorOption },
+        { QtRainSettings::speedKey, &speedOption },
+        { QtRainSettings::backgroundKey, &backgroundOption },
+    };
+    QMap<QString, QString> texts;
+    for (auto option = settingOptions.cbegin(); option != settingOptions.cend(); ++option) {
+        if (parser.isSet(*option.value()))
+            texts.insert(option.key(), parser.value(*option.value()));
     }
-    if (parser.isSet(speedOption)) {
-        const std::optional<double> speed = QtRainSettings::speedFromText(parser.value(speedOption));
-        if (!speed)
-            return usageError(parser, QStringLiteral("--speed needs a number from 0.25 to 4"));
-        settings.speed = *speed;
+    QStringList refused;
+    const QtRainSettings settings = QtRainSettings::fromTexts(texts, &refused);
+    if (!refused.isEmpty()) {
+        const QString key = refused.first();
+        return usageError(parser, QStringLiteral("--%1 needs %2, not '%3'")
+                                      .arg(settingOptions.value(key)->names().first(), QtRainSettings::expectedText(key),
+                                           texts.value(key)));
     }
-    settings.background = parser.value(backgroundOption);
     const QString output = arguments.value(3);
     if (output.isEmpty() && !printPixel)
         return usageError(parser, QStringLiteral("nothing to do: give OUTPUT or --pixel"));
@@ -137,8 +136,7 @@ int main(int argc, char **argv)
     QtOffscreenRainWidget renderer;
     renderer.setRainSettings(settings);
     if (!renderer.render(QSize(width, height), time)) {
-        QTextStream(stderr) << "kelvane-render: cannot render: no OpenGL context, or the shader did not build (see "
-                            << application.logFilePath() << ")\n";
+        QTextStream(stderr) << "kelvane-render: cannot render: no OpenGL context, or the shader did not build\n";
         return 2;
     }
     if (printPixel) {
