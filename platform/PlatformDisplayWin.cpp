@@ -25,14 +25,14 @@ struct DisplaySleep::Private
 
     void release();
     void follow(const POWERBROADCAST_SETTING &setting);
+    static LRESULT CALLBACK watchDisplayState(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                              DWORD_PTR data);
 };
 
-namespace {
-
-LRESULT CALLBACK watchDisplayState(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                   DWORD_PTR data)
+LRESULT CALLBACK DisplaySleep::Private::watchDisplayState(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                                          UINT_PTR, DWORD_PTR data)
 {
-    auto *state = reinterpret_cast<DisplaySleep::Private *>(data);
+    auto *state = reinterpret_cast<Private *>(data);
     if (message == WM_POWERBROADCAST && wParam == PBT_POWERSETTINGCHANGE && lParam != 0) {
         state->follow(*reinterpret_cast<const POWERBROADCAST_SETTING *>(lParam));
         return TRUE;
@@ -42,8 +42,6 @@ LRESULT CALLBACK watchDisplayState(HWND window, UINT message, WPARAM wParam, LPA
         state->release();
     return DefSubclassProc(window, message, wParam, lParam);
 }
-
-} // namespace
 
 void DisplaySleep::Private::follow(const POWERBROADCAST_SETTING &setting)
 {
@@ -76,7 +74,8 @@ DisplaySleep::DisplaySleep(NativeWindow window, std::function<void(bool asleep)>
     Private *state = m_private.get();
     // Subclassed first: Windows tells the state as it stands as soon as
     // the window registers.
-    if (!SetWindowSubclass(state->window, watchDisplayState, displaySleepId, reinterpret_cast<DWORD_PTR>(state))) {
+    const DWORD_PTR data = reinterpret_cast<DWORD_PTR>(state);
+    if (!SetWindowSubclass(state->window, Private::watchDisplayState, displaySleepId, data)) {
         state->window = nullptr;
         return;
     }
