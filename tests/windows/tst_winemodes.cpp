@@ -668,7 +668,7 @@ bool tst_WineModes::framesStop(FrameLog &frames)
 // While the display is off nobody sees a frame and none is drawn; dimmed, it
 // is still seen. Each window asks for the word when it is made and withdraws
 // when it goes, which Wine's user32 reports as it answers (WINEDEBUG
-// fixme+win): as many withdrawals as requests once the program has ended.
+// fixme+win): once the program has ended, every request is withdrawn.
 void tst_WineModes::saverIdlesWhileTheDisplayIsOff()
 {
     QVERIFY2(QFileInfo::exists(m_displayStateProgram), "KELVANE_DISPLAY_STATE must name the displaystate program");
@@ -699,10 +699,18 @@ void tst_WineModes::saverIdlesWhileTheDisplayIsOff()
     Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
     QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
+    // The toolkit registers for a setting of its own: every request of the
+    // program's is withdrawn (Wine answers each with the same handle).
+    int allRequests = 0;
     int withdrawals = 0;
-    for (const QByteArray &line : m_program->standardError().split('\n'))
+    QByteArray said;
+    for (const QByteArray &line : m_program->standardError().split('\n')) {
+        allRequests += line.contains("fixme:win:RegisterPowerSettingNotification");
         withdrawals += line.contains("fixme:win:UnregisterPowerSettingNotification");
-    QCOMPARE(withdrawals, requests());
+        if (line.contains("PowerSettingNotification"))
+            said += line + '\n';
+    }
+    QVERIFY2(requests() >= 1 && withdrawals == allRequests, said.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_WineModes)
