@@ -280,7 +280,8 @@ void QtSorvex::paintEvent(QPaintEvent *event)
     if (handle && !handle->isExposed())
         return;
     // Nor while the window system says that nothing of it can be seen: a
-    // preview whose host is hidden, a window wholly covered.
+    // preview whose host is hidden, a window wholly covered, a display
+    // that sleeps or that the X server's screen saver blanks.
     if (!m_seen)
         return;
     QOpenGLWidget::paintEvent(event);
