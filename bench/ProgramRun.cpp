@@ -60,6 +60,35 @@ bool startServer(PrivateDisplay &server, const QList<QSize> &screens)
     return server.startXephyr(screens);
 }
 
+// A private configuration and runtime directory with the settings, and the
+// program's environment for the server; empty error when all is ready.
+QString prepare(const QString &binary, const PrivateDisplay &server, const QTemporaryDir &scratch,
+                const QByteArray &settings, TestProcess &program)
+{
+    const QString config = scratch.filePath(QStringLiteral("config"));
+    const QString runtime = scratch.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(config);
+    QDir().mkpath(runtime);
+    if (!settings.isEmpty()) {
+        // Named after the program, as it names its settings.
+        QFile file(config + QLatin1Char('/') + QFileInfo(binary).fileName().section(QLatin1Char('.'), 0, 0)
+                   + QStringLiteral(".conf"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size())
+            return QStringLiteral("cannot write the settings");
+    }
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    program.setOutput(TestProcess::Dropped, TestProcess::Kept);
+    QProcessEnvironment &environment = program.environment();
+    environment = server.environment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return QString();
+}
+
 } // namespace
 
 ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QList<QSize> &screens,
@@ -73,30 +102,10 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
         run.error = QStringLiteral("cannot start the X server");
         return run;
     }
-    const QString config = scratch.filePath(QStringLiteral("config"));
-    const QString runtime = scratch.filePath(QStringLiteral("runtime"));
-    QDir().mkpath(config);
-    QDir().mkpath(runtime);
-    if (!settings.isEmpty()) {
-        // Named after the program, as it names its settings.
-        QFile file(config + QLatin1Char('/') + QFileInfo(binary).fileName().section(QLatin1Char('.'), 0, 0)
-                   + QStringLiteral(".conf"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size()) {
-            run.error = QStringLiteral("cannot write the settings");
-            return run;
-        }
-    }
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
     TestProcess program(binary);
-    program.setOutput(TestProcess::Dropped, TestProcess::Kept);
-    QProcessEnvironment &environment = program.environment();
-    environment = server.environment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    run.error = prepare(binary, server, scratch, settings, program);
+    if (!run.error.isEmpty())
+        return run;
 
     FrameLog log(&program);
     const qint64 started = nowNs();
@@ -155,6 +164,54 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
         run.intervalBegin = double(shown.at(begin) - shown.first()) / 1e9;
         run.intervalEnd = double(shown.last() - shown.first()) / 1e9;
     }
+    run.ok = true;
+    return run;
+}
+
+BlankedRun runBlanked(const QString &binary, const QStringList &arguments, const QSize &screen, double seconds)
+{
+    BlankedRun run;
+    PrivateDisplay server;
+    const bool serverStarted = startServer(server, { screen });
+    QTemporaryDir scratch;
+    if (!serverStarted || !scratch.isValid()) {
+        run.error = QStringLiteral("cannot start the X server");
+        return run;
+    }
+    TestProcess program(binary);
+    run.error = prepare(binary, server, scratch, QByteArray(), program);
+    if (!run.error.isEmpty())
+        return run;
+    FrameLog log(&program);
+    if (!program.start(arguments)) {
+        run.error = QStringLiteral("cannot start %1").arg(binary);
+        return run;
+    }
+    // Drawing, past the start-up.
+    if (!log.waitForFrames(3, frameTimeoutMs)) {
+        run.error = QStringLiteral("no frame shown");
+        return run;
+    }
+    TestProcess xset(QStringLiteral("xset"));
+    xset.environment() = server.environment();
+    const qint64 blanked = nowNs();
+    const double cpuBegin = cpuMilliseconds(program.processId());
+    if (xset.run({ QStringLiteral("s"), QStringLiteral("activate") }, frameTimeoutMs) != 0) {
+        run.error = QStringLiteral("xset cannot blank the display");
+        return run;
+    }
+    // Nothing to wait for: the frames that come are what is counted.
+    log.waitForFrameAt(blanked + qint64(seconds * 1e9), int(seconds * 1000));
+    const double cpuEnd = cpuMilliseconds(program.processId());
+    log.read();
+    for (const FrameLogLine &frame : log.frames())
+        run.frames += frame.ns >= blanked ? 1 : 0;
+    run.programCpuSeconds = (cpuEnd - cpuBegin) / 1000.0;
+    if (!program.isRunning()) {
+        run.error = QStringLiteral("the program ended");
+        return run;
+    }
+    program.stop();
     run.ok = true;
     return run;
 }

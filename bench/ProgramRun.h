@@ -42,3 +42,19 @@ struct ProgramRun {
 // is the program's settings file in its private configuration directory.
 ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QList<QSize> &screens,
                       double intervalSeconds, int settleFrames, const QByteArray &settings = QByteArray());
+
+// Figures of the built program while the X server's own screen saver blanks
+// the display.
+struct BlankedRun {
+    bool ok = false;
+    QString error;
+    // Frames shown and processor seconds taken (all the program's threads)
+    // over the seconds from the blanking on.
+    int frames = 0;
+    double programCpuSeconds = 0;
+};
+
+// Starts binary with arguments on a fresh Xvfb screen of the given size, as
+// runProgram does, and once it shows frames has the server's screen saver
+// blank the display (xset s activate) for seconds.
+BlankedRun runBlanked(const QString &binary, const QStringList &arguments, const QSize &screen, double seconds);

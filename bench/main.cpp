@@ -29,8 +29,11 @@ const char *const description =
     "     (KELVANE_FRAME_LOG), the scale its views settled on and when, the processor time\n"
     "     it takes, and for one screen its time per frame over the shader's alone at full\n"
     "     size net of the floor;\n"
-    "  3b. the same on 640x360 with the frame rate capped at 20 (the FrameRate setting),\n"
-    "     against the default rate in alternate runs: frames and processor seconds a second;\n"
+    "  3b. the same on 640x360 with the frame rate capped at 10, 20 and 40 (the FrameRate\n"
+    "     setting), against the default rate in alternate runs: frames, processor seconds a\n"
+    "     second, processor time per frame shown and the scale settled on;\n"
+    "  3c. 'kelvane /s' on 320x180 for the interval while the X server's own screen saver\n"
+    "     blanks the display (xset s activate): frames shown and processor seconds;\n"
     "  4. start-up to the first frame shown, and peak resident memory, for /s and the\n"
     "     settings dialog.\n"
     "Every figure is the median [least, greatest] over the runs. Needs an X display\n"
@@ -41,8 +44,8 @@ const char *const description =
 const float walkSeconds = 480.0f;
 // Off-screen frames per program run over the stretch of the walk it showed.
 const int stretchSteps = 5;
-// The frame-rate cap the benchmark compares with the default rate.
-const int cappedFrameRate = 20;
+// The frame-rate caps the benchmark compares with the default rate.
+const int cappedFrameRates[] = { 10, 20, 40 };
 
 struct Options {
     int runs = 0;
@@ -53,6 +56,8 @@ struct Options {
     double interval = 0;
     QString program;
     QString baseline;
+    // The numbered parts of the table to measure.
+    QStringList parts;
 };
 
 QList<QSize> parseSizes(const QString &text)
@@ -105,7 +110,10 @@ bool parseOptions(const QCoreApplication &application, Options *options)
                                      QStringLiteral("PATH"), QStringLiteral(KELVANE_BENCH_PROGRAM));
     const QCommandLineOption baseline(QStringLiteral("baseline"), QStringLiteral("The baseline fragment shader."),
                                       QStringLiteral("PATH"), QStringLiteral(KELVANE_BENCH_BASELINE));
-    parser.addOptions({ runs, times, sizes, screens, interval, program, baseline });
+    const QCommandLineOption parts(QStringLiteral("parts"),
+                                   QStringLiteral("The parts of the table to measure (1,3,3b,3c,4; 1 is also 2)."),
+                                   QStringLiteral("P,..."), QStringLiteral("1,3,3b,3c,4"));
+    parser.addOptions({ runs, times, sizes, screens, interval, program, baseline, parts });
     parser.process(application);
 
     options->runs = parser.value(runs).toInt();
@@ -118,6 +126,7 @@ bool parseOptions(const QCoreApplication &application, Options *options)
     options->interval = parser.value(interval).toDouble();
     options->program = parser.value(program);
     options->baseline = parser.value(baseline);
+    options->parts = parser.value(parts).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (options->runs >= 1 && !options->times.isEmpty() && !options->sizes.isEmpty()
         && !options->displays.isEmpty() && options->interval > 0)
         return true;
@@ -365,40 +374,73 @@ bool measureProgram(const Options &options, Shaders &shaders, const QMap<QString
 }
 
 // 3b. The same run of /s with the frame rate capped, beside the default in
-// alternate runs, so that both see the same machine.
+// alternate runs, so that all see the same machine.
 bool measureFrameRateCap(const Options &options, QTextStream &out)
 {
     const QList<QSize> display = { QSize(640, 360) };
-    out << "3b. kelvane /s on " << displayText(display) << " capped at " << cappedFrameRate
-        << " frames a second, against the default, in alternate runs\n";
+    out << "3b. kelvane /s on " << displayText(display)
+        << " with the frame rate capped, against the default, in alternate runs\n";
     Table table(out, { 22, 44, 30, 30 });
     table.row({ QStringLiteral("frame rate"), QString(), QStringLiteral("wall"), QStringLiteral("CPU") });
-    QVector<ProgramRun> byDefault;
-    QVector<ProgramRun> capped;
-    const QByteArray cap = QByteArrayLiteral("[General]\nFrameRate=") + QByteArray::number(cappedFrameRate) + '\n';
+    // The default first, then each cap.
+    QVector<int> rates { 0 };
+    for (const int rate : cappedFrameRates)
+        rates += rate;
+    QVector<QVector<ProgramRun>> runs(rates.size());
     for (int run = 0; run < options.runs; ++run) {
-        for (QVector<ProgramRun> *runs : { &byDefault, &capped }) {
-            const ProgramRun result = runProgram(options.program, { QStringLiteral("/s") }, display, options.interval,
-                                                 0, runs == &capped ? cap : QByteArray());
+        for (int k = 0; k < rates.size(); ++k) {
+            const QByteArray cap = rates.at(k) > 0
+                ? QByteArrayLiteral("[General]\nFrameRate=") + QByteArray::number(rates.at(k)) + '\n'
+                : QByteArray();
+            const ProgramRun result =
+                runProgram(options.program, { QStringLiteral("/s") }, display, options.interval, 0, cap);
             if (!result.ok) {
                 QTextStream(stderr) << "kelvane-bench: " << options.program << " /s capped on "
                                     << displayText(display) << ": " << result.error << '\n';
                 return false;
             }
-            *runs += result;
+            runs[k] += result;
         }
     }
-    for (const QVector<ProgramRun> *runs : { &byDefault, &capped }) {
-        QVector<double> fps;
-        QVector<double> load;
-        for (const ProgramRun &run : *runs) {
+    for (int k = 0; k < rates.size(); ++k) {
+        QVector<double> fps, load, programCpu, scales;
+        for (const ProgramRun &run : qAsConst(runs.at(k))) {
             fps += run.framesPerSecond;
             load += run.programCpuLoad;
+            programCpu += run.programCpuMsPerFrame;
+            for (double scale : run.settledScales)
+                scales += scale;
         }
-        table.row({ runs == &capped ? QStringLiteral("%1 (cap)").arg(cappedFrameRate) : QStringLiteral("default"),
+        table.row({ rates.at(k) > 0 ? QStringLiteral("%1 (cap)").arg(rates.at(k)) : QStringLiteral("default"),
                     QStringLiteral("frames shown per second"), figure(fps, 2) });
         table.row({ QString(), QStringLiteral("processor seconds a second: program"), QString(), figure(load, 2) });
+        table.row({ QString(), QStringLiteral("ms per frame shown: program"), QString(), figure(programCpu, 1) });
+        table.row({ QString(), QStringLiteral("scale settled on"), figure(scales, 2) });
     }
+    out << '\n';
+    return true;
+}
+
+// 3c. Nobody sees a blanked display: what the program spends then.
+bool measureBlanked(const Options &options, QTextStream &out)
+{
+    const QSize screen(320, 180);
+    out << "3c. kelvane /s on " << sizeText(screen) << " for " << options.interval
+        << " s while the X server's screen saver blanks the display\n";
+    Table table(out, { 22, 44, 30 });
+    QVector<double> frames, cpu;
+    for (int run = 0; run < options.runs; ++run) {
+        const BlankedRun result = runBlanked(options.program, { QStringLiteral("/s") }, screen, options.interval);
+        if (!result.ok) {
+            QTextStream(stderr) << "kelvane-bench: " << options.program << " /s blanked on " << sizeText(screen)
+                                << ": " << result.error << '\n';
+            return false;
+        }
+        frames += result.frames;
+        cpu += result.programCpuSeconds;
+    }
+    table.row({ QStringLiteral("blanked"), QStringLiteral("frames shown"), figure(frames, 0) });
+    table.row({ QString(), QStringLiteral("processor seconds: program"), figure(cpu, 2) });
     out << '\n';
     return true;
 }
@@ -474,12 +516,14 @@ int main(int argc, char **argv)
 
     QMap<QString, FrameCost> net;
     QVector<QPair<QString, QVector<ProgramRun>>> starts;
-    if (!measureShaders(options, shaders, out, &net)) {
+    const auto part = [&options](const char *name) { return options.parts.contains(QLatin1String(name)); };
+    if (part("1") && !measureShaders(options, shaders, out, &net)) {
         QTextStream(stderr) << "kelvane-bench: a frame failed\n";
         return 2;
     }
-    if (!measureProgram(options, shaders, net, out, &starts) || !measureFrameRateCap(options, out)
-        || !measureStartUp(options, starts, out))
+    if ((part("3") && !measureProgram(options, shaders, net, out, &starts))
+        || (part("3b") && !measureFrameRateCap(options, out)) || (part("3c") && !measureBlanked(options, out))
+        || (part("4") && !measureStartUp(options, starts, out)))
         return 3;
     out << "\nLoad average at the end: " << loadAverage() << '\n';
     return 0;

@@ -1,5 +1,6 @@
 #include "render/QtAnimationTimer.h"
 
+#include "platform/PlatformDisplay.h"
 #include "platform/PlatformWindow.h"
 
 #include <QEvent>
@@ -16,19 +17,19 @@ QtAnimationTimer::QtAnimationTimer(QWidget *view)
     , m_timer(0)
 {
     setObjectName(QStringLiteral("QtAnimationTimer"));
-    // Asked before the window is on the screen, the window system would
-    // say that it cannot be seen, until it says otherwise.
-    QWindow *handle = view->window()->windowHandle();
-    if (handle && handle->isExposed())
-        watchWindow();
-    else if (handle)
-        handle->installEventFilter(this);
+    // The view's window is known once the view is shown.
+    view->installEventFilter(this);
 }
 
 QtAnimationTimer::~QtAnimationTimer() = default;
 
 bool QtAnimationTimer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view) {
+        if (event->type() == QEvent::Show && !m_visibility)
+            watchWhenExposed();
+        return QObject::eventFilter(watched, event);
+    }
     // Before the window's first paint: a view that cannot be seen draws no
     // frame even then.
     if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
@@ -38,11 +39,24 @@ bool QtAnimationTimer::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void QtAnimationTimer::watchWhenExposed()
+{
+    // Asked before the window is on the screen, the window system would
+    // say that it cannot be seen, until it says otherwise.
+    QWindow *handle = m_view->window()->windowHandle();
+    if (handle && handle->isExposed())
+        watchWindow();
+    else if (handle)
+        handle->installEventFilter(this);
+}
+
 void QtAnimationTimer::watchWindow()
 {
-    m_visibility.reset(new platform::WindowVisibility(platform::NativeWindow(m_view->window()->winId()),
-                                                      [this](bool seen) { setSeen(seen); }));
-    setSeen(m_visibility->seen());
+    m_view->removeEventFilter(this);
+    const platform::NativeWindow window(m_view->window()->winId());
+    m_visibility.reset(new platform::WindowVisibility(window, [this](bool) { update(); }));
+    m_displaySleep.reset(new platform::DisplaySleep(window, [this](bool) { update(); }));
+    update();
 }
 
 void QtAnimationTimer::start(int interval)
@@ -62,23 +76,17 @@ void QtAnimationTimer::stop()
     follow();
 }
 
-bool QtAnimationTimer::isStarted() const
+void QtAnimationTimer::update()
 {
-    return m_started;
-}
-
-bool QtAnimationTimer::unseen() const
-{
-    return !m_seen;
-}
-
-void QtAnimationTimer::setSeen(bool seen)
-{
+    // Windows may tell of the display while the watch is being made.
+    if (!m_visibility || !m_displaySleep)
+        return;
+    const bool seen = m_visibility->seen() && !m_displaySleep->asleep();
     if (seen == m_seen)
         return;
     m_seen = seen;
-    // Wholly covered or hidden: not even the timer runs until the view is
-    // seen again.
+    // Wholly covered, hidden or on a sleeping display: not even the timer
+    // runs until the view is seen again.
     follow();
     emit seenChanged(seen);
 }

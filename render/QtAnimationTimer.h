@@ -6,15 +6,17 @@
 
 class QWidget;
 namespace platform {
+class DisplaySleep;
 class WindowVisibility;
 }
 
 // A view's animation timer: a frame is due at every tick, at a set interval,
-// while the view is started and the window system says that some of its
-// window can be seen (it and every window it lies in are shown, and others
-// do not wholly cover it). Made when the view is first shown, and asks the
-// window system from the window's first exposure on, so that the first
-// answer is the real one.
+// while the view is started and can be seen: the window system says that
+// some of its window can be seen (it and every window it lies in are shown,
+// and others do not wholly cover it), and the display is awake (neither in a
+// power saving state nor blanked by the window system's own screen saver).
+// Made with the view; asks the window system from the window's first
+// exposure on, so that the first answer is the real one.
 class QtAnimationTimer : public QObject
 {
     Q_OBJECT
@@ -28,9 +30,6 @@ public:
     void start(int interval);
     // No frame is due until started again.
     void stop();
-    bool isStarted() const;
-    // Whether the window system says that nothing of the view can be seen.
-    bool unseen() const;
 
 signals:
     void frameDue();
@@ -43,13 +42,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Waits for the view's window to be on the screen, then watches it.
+    void watchWhenExposed();
     void watchWindow();
-    void setSeen(bool seen);
+    void update();
     // Runs the timer exactly while the animation is started and seen.
     void follow();
 
     QWidget *m_view;
     std::unique_ptr<platform::WindowVisibility> m_visibility;
+    std::unique_ptr<platform::DisplaySleep> m_displaySleep;
     int m_interval;
     bool m_started;
     bool m_seen;

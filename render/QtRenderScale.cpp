@@ -1,5 +1,6 @@
 #include "render/QtRenderScale.h"
 
+#include <QHash>
 #include <QtMath>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 
 namespace {
 
+// Seconds a frame may take at full resolution, whatever the frame rate.
+constexpr double budget = 1.0 / QtRenderScale::framesPerSecond;
 // A higher scale is taken only when its frames are predicted to fit this
 // share of the budget: the prediction (time grows with the pixels drawn)
 // overstates what a step up costs, as part of a frame's cost does not
@@ -51,11 +54,20 @@ double percentile(QVector<double> values, double share)
     return values.at(int(share * (values.size() - 1)));
 }
 
+// The latest frame cost, in seconds, of every scale whose view animates. The
+// views take turns on one machine: between two frames of any one of them
+// the user waits for a round over all of them, and that round is what each
+// view's scale must fit.
+QHash<const QtRenderScale *, double> &animating()
+{
+    static QHash<const QtRenderScale *, double> costs;
+    return costs;
+}
+
 } // namespace
 
 QtRenderScale::QtRenderScale(QObject *parent)
     : QObject(parent)
-    , m_budget(1.0 / framesPerSecond)
     , m_pinned(0)
     , m_scale(ceiling)
     , m_probing(true)
@@ -66,9 +78,28 @@ QtRenderScale::QtRenderScale(QObject *parent)
     setObjectName(QStringLiteral("QtRenderScale"));
 }
 
-void QtRenderScale::setTargetFrameRate(double perSecond)
+QtRenderScale::~QtRenderScale()
 {
-    m_budget = 1.0 / qMin(framesPerSecond, perSecond);
+    leaveRound();
+}
+
+void QtRenderScale::frameShown(double now, double ownSeconds)
+{
+    animating().insert(this, ownSeconds);
+    frameDrawn(now, roundSeconds());
+}
+
+void QtRenderScale::leaveRound()
+{
+    animating().remove(this);
+}
+
+double QtRenderScale::roundSeconds()
+{
+    double sum = 0;
+    for (const double seconds : qAsConst(animating()))
+        sum += seconds;
+    return sum;
 }
 
 void QtRenderScale::pin(double scale)
@@ -161,7 +192,7 @@ void QtRenderScale::reconsider(double now)
     for (const Sample &sample : qAsConst(m_samples))
         seconds += sample.seconds;
     const double typical = percentile(seconds.mid(seconds.size() - qMin(framesDown, seconds.size())), 0.5);
-    if (typical > m_budget && m_scale > floor) {
+    if (typical > budget && m_scale > floor) {
         m_tooSlow = m_scale;
         m_fitsSince = -1;
         change(now, qMin(levelFor(typical, roomToGrow), level(m_scale - step)));
@@ -197,7 +228,7 @@ double QtRenderScale::levelFor(double secondsAtCurrent, double room) const
 {
     if (secondsAtCurrent <= 0)
         return ceiling;
-    return level(m_scale * std::sqrt(room * m_budget / secondsAtCurrent));
+    return level(m_scale * std::sqrt(room * budget / secondsAtCurrent));
 }
 
 void QtRenderScale::change(double now, double scale)

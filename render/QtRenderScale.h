@@ -17,9 +17,14 @@
 // tried again once the frames have shown for a while that the load which
 // made it too slow has passed.
 //
+// The allowance is that of 24 frames a second whatever the frame rate the
+// user chose: a lower rate gives fewer frames of the same cost, so it saves
+// the machine's time in proportion instead of buying larger frames with it.
+//
 // The frame times given are what stands between the user and the next
 // frame: where several views share the machine, each view's round over all
-// of them, not its own frame alone.
+// of them, not its own frame alone. The round is kept here, over every
+// scale of the process whose view animates.
 class QtRenderScale : public QObject
 {
     Q_OBJECT
@@ -31,10 +36,7 @@ public:
     static constexpr double framesPerSecond = 24.0;
 
     explicit QtRenderScale(QObject *parent = nullptr);
-
-    // Frames a second the view asks for: below 24 each frame may take
-    // longer before the view draws less.
-    void setTargetFrameRate(double perSecond);
+    ~QtRenderScale() override;
 
     // A scale kept whatever the frames take, held to floor..ceiling; 0
     // lets the frame times decide again.
@@ -52,6 +54,15 @@ public:
     // A frame drawn at scale() took drawSeconds and ended at the time now
     // (seconds on any steady clock). The next frame's scale may differ.
     void frameDrawn(double now, double drawSeconds);
+
+    // The view's frame that ended at the time now took ownSeconds: it joins
+    // the round, and the round decides (frameDrawn).
+    void frameShown(double now, double ownSeconds);
+    // The view no longer animates: its frames no longer take the machine's
+    // time from the other views.
+    void leaveRound();
+    // Seconds of the latest frame of every scale in the round, together.
+    static double roundSeconds();
 
     double scale() const;
     // The size a frame for a view of pixels is drawn at, for scale.
@@ -73,8 +84,6 @@ private:
     // frames say that the load which made it too slow has passed.
     double cappedBelowTooSlow(double now, double higher, double slow);
 
-    // Seconds a frame may take at full resolution.
-    double m_budget;
     double m_pinned;
     double m_scale;
     bool m_probing;

@@ -8,7 +8,6 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QLabel>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -37,24 +36,6 @@ void logFrameShown(const QtSorvex *view, double scale)
                  static_cast<const void *>(view), scale);
 }
 
-// The latest frame cost, in seconds, of every view of the process that is
-// animating. The views take turns on one machine: between two frames of any
-// one of them the user waits for a round over all of them, and that round
-// is what each view's scale must fit.
-QHash<const QtSorvex *, double> &animatingViews()
-{
-    static QHash<const QtSorvex *, double> costs;
-    return costs;
-}
-
-double roundSeconds()
-{
-    double sum = 0;
-    for (const double seconds : qAsConst(animatingViews()))
-        sum += seconds;
-    return sum;
-}
-
 } // namespace
 
 QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
@@ -65,6 +46,8 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     , m_frameStarted(-1)
     , m_logFrames(qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
     , m_animation(nullptr)
+    , m_animating(false)
+    , m_seen(true)
     , m_buildFailed(false)
     , m_frameRateLabel(nullptr)
     , m_framesCounted(0)
@@ -79,6 +62,9 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     m_rain = new QtRainRenderer(this);
     m_scale = new QtRenderScale(this);
     m_scale->pin(QtRenderScale::pinnedFromEnvironment());
+    m_animation = new QtAnimationTimer(this);
+    connect(m_animation, &QtAnimationTimer::frameDue, this, &QtSorvex::frameDue);
+    connect(m_animation, &QtAnimationTimer::seenChanged, this, &QtSorvex::seenChanged);
 
     connect(this, &QOpenGLWidget::frameSwapped, this, &QtSorvex::frameShown);
     // The toolkit makes a new framebuffer at every resize, with the context
@@ -88,7 +74,6 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
 
 QtSorvex::~QtSorvex()
 {
-    animatingViews().remove(this);
     delete m_frameRateLabel;
     delete m_animation;
     delete m_scale;
@@ -179,11 +164,6 @@ bool QtSorvex::canDraw(QString *whyNot)
 void QtSorvex::showEvent(QShowEvent *event)
 {
     QOpenGLWidget::showEvent(event);
-    if (!m_animation) {
-        m_animation = new QtAnimationTimer(this);
-        connect(m_animation, &QtAnimationTimer::frameDue, this, &QtSorvex::frameDue);
-        connect(m_animation, &QtAnimationTimer::seenChanged, this, &QtSorvex::seenChanged);
-    }
     if (contextFailed()) {
         logMissingContext();
         return;
@@ -193,8 +173,10 @@ void QtSorvex::showEvent(QShowEvent *event)
 
 void QtSorvex::startAnimation()
 {
-    if (m_animation && !m_buildFailed)
-        m_animation->start(chosenInterval());
+    if (m_buildFailed)
+        return;
+    m_animating = true;
+    m_animation->start(chosenInterval());
 }
 
 void QtSorvex::frameDue()
@@ -211,6 +193,7 @@ void QtSorvex::frameDue()
 
 void QtSorvex::seenChanged(bool seen)
 {
+    m_seen = seen;
     if (seen)
         update();
     else
@@ -235,8 +218,7 @@ int QtSorvex::frameInterval(int frameRate, double refreshRate)
 void QtSorvex::setRainSettings(const QtRainSettings &settings)
 {
     m_rain->setSettings(settings);
-    m_scale->setTargetFrameRate(1000.0 / chosenInterval());
-    if (m_animation && m_animation->isStarted())
+    if (m_animating)
         m_animation->start(chosenInterval());
     update();
 }
@@ -244,6 +226,11 @@ void QtSorvex::setRainSettings(const QtRainSettings &settings)
 QtRainSettings QtSorvex::rainSettings() const
 {
     return m_rain->settings();
+}
+
+QtAnimationTimer *QtSorvex::animationTimer() const
+{
+    return m_animation;
 }
 
 void QtSorvex::hideEvent(QHideEvent *event)
@@ -257,14 +244,14 @@ void QtSorvex::hideEvent(QHideEvent *event)
 
 void QtSorvex::stopAnimation()
 {
-    if (m_animation)
-        m_animation->stop();
+    m_animating = false;
+    m_animation->stop();
     leaveRound();
 }
 
 void QtSorvex::leaveRound()
 {
-    animatingViews().remove(this);
+    m_scale->leaveRound();
     m_frameStarted = -1;
 }
 
@@ -294,8 +281,9 @@ void QtSorvex::paintEvent(QPaintEvent *event)
     if (handle && !handle->isExposed())
         return;
     // Nor while the window system says that nothing of it can be seen: a
-    // preview whose host is hidden, a window wholly covered.
-    if (m_animation && m_animation->unseen())
+    // preview whose host is hidden, a window wholly covered, a display
+    // that sleeps or that the X server's screen saver blanks.
+    if (!m_seen)
         return;
     QOpenGLWidget::paintEvent(event);
 }
@@ -370,8 +358,7 @@ void QtSorvex::frameShown()
         return;
     countFrameShown();
     const qint64 now = m_clock->nsecsElapsed();
-    animatingViews().insert(this, double(now - m_frameStarted) / 1e9);
-    m_scale->frameDrawn(double(now) / 1e9, roundSeconds());
+    m_scale->frameShown(double(now) / 1e9, double(now - m_frameStarted) / 1e9);
     m_frameStarted = -1;
 }
 

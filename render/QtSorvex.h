@@ -17,7 +17,8 @@ class QtRenderScale;
 // speed and background picture.
 // Where the machine cannot draw its full size that often, it draws fewer
 // pixels and stretches them over the view (QtRenderScale decides, from the
-// round over every view of the process that animates).
+// round over every view of the process that animates). A view that cannot be
+// seen (covered, hidden, or on a display that sleeps) draws nothing.
 class QtSorvex : public QOpenGLWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ public:
     // second (QtRainSettings::displayRate: refreshRate's, where the screen
     // says it), rounded up so that the view never asks for more.
     static int frameInterval(int frameRate, double refreshRate);
+
+    // What asks for the view's frames, for tests that count its ticks.
+    QtAnimationTimer *animationTimer() const;
 
     // Whether the frames shown a second are written in the lower left
     // corner, as screensaver daemons' --fps asks.
@@ -100,8 +104,11 @@ private:
     qint64 m_frameStarted;
     // Whether every frame shown is written to the standard error.
     bool m_logFrames;
-    // Made when the view is first shown.
     QtAnimationTimer *m_animation;
+    // Whether frames are asked for while the view can be seen.
+    bool m_animating;
+    // As the animation timer last said.
+    bool m_seen;
     // The shader program could not be built: the view stays black.
     bool m_buildFailed;
     // The frames a second, while they are shown; null otherwise.

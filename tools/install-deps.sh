@@ -9,7 +9,7 @@
 set -eu
 packages="
     build-essential cmake
-    qtbase5-dev qtbase5-dev-tools libgl-dev libxcb1-dev
+    qtbase5-dev qtbase5-dev-tools libgl-dev libxcb1-dev libxcb-dpms0-dev libxcb-screensaver0-dev
     libgl1-mesa-dri fonts-dejavu-core
 "
 test_packages="

@@ -23,8 +23,6 @@ private slots:
     void pinnedFromText();
     void pinnedFromEnvironment_data();
     void pinnedFromEnvironment();
-    void budgetFollowsTheFrameRate_data();
-    void budgetFollowsTheFrameRate();
     void drawnSize_data();
     void drawnSize();
 };
@@ -211,31 +209,6 @@ void tst_QtRenderScale::settlesOnTheMachine()
         QVERIFY(steady.frameSeconds(0, 1.0, calm) > budget);
     if (settled > QtRenderScale::floor + 1e-9)
         QVERIFY(steady.frameSeconds(0, settled, calm) <= budget);
-}
-
-void tst_QtRenderScale::budgetFollowsTheFrameRate_data()
-{
-    QTest::addColumn<double>("frameRate");
-    QTest::addColumn<bool>("fullSize");
-
-    // 71 ms a frame at full size: too slow for 24 frames a second, in time
-    // for 10.
-    QTest::newRow("no rate given: 24") << 0.0 << false;
-    QTest::newRow("40, held to 24") << 40.0 << false;
-    QTest::newRow("20") << 20.0 << false;
-    QTest::newRow("10") << 10.0 << true;
-}
-
-void tst_QtRenderScale::budgetFollowsTheFrameRate()
-{
-    QFETCH(double, frameRate);
-    QFETCH(bool, fullSize);
-
-    QtRenderScale scale;
-    if (frameRate > 0)
-        scale.setTargetFrameRate(frameRate);
-    const QVector<Frame> frames = run(Machine { QSize(640, 360), 2, 300, 0, 0, 1, 1 }, scale);
-    QVERIFY2((frames.last().scale == 1.0) == fullSize, qPrintable(course(frames)));
 }
 
 void tst_QtRenderScale::pinnedScaleStays_data()

@@ -3,9 +3,12 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
 
+#include "render/QtRenderScale.h"
+
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QThread>
 
 // The rain view as a real window on the test's X screen (1920 x 1080 at a
 // forced 96 dpi), with the OpenGL state it leaves read back after each step.
@@ -28,6 +31,8 @@ private slots:
     void frameIntervalFollowsTheRate_data();
     void frameIntervalFollowsTheRate();
     void showsTheFrameRateInTheLowerLeftCorner();
+    void cappedViewSettlesOnTheDefaultScale_data();
+    void cappedViewSettlesOnTheDefaultScale();
 };
 
 namespace {
@@ -46,6 +51,27 @@ int differingPixels(const QImage &a, const QImage &b)
     }
     return differing;
 }
+
+// A view whose every frame takes at least 45 ms, on any machine: more than
+// a frame may take at 24 frames a second (41.7 ms), whatever the scale.
+class SlowSorvex : public QtSorvex
+{
+    Q_OBJECT
+
+public:
+    SlowSorvex()
+        : QtSorvex(nullptr, Qt::WindowFlags())
+    {
+        setObjectName(QStringLiteral("SlowSorvex"));
+    }
+
+protected:
+    void paintGL() override
+    {
+        QtSorvex::paintGL();
+        QThread::msleep(45);
+    }
+};
 
 const QVector<float> orthographic { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1 };
 const QVector<float> identityMatrix { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
@@ -262,6 +288,37 @@ void tst_QtSorvex::showsTheFrameRateInTheLowerLeftCorner()
 
     view.setShowFrameRate(false);
     QVERIFY(!view.findChild<QLabel *>(QStringLiteral("frameRateLabel")));
+}
+
+void tst_QtSorvex::cappedViewSettlesOnTheDefaultScale_data()
+{
+    QTest::addColumn<int>("frameRate");
+    QTest::newRow("default") << int(QtRainSettings::defaultFrameRate);
+    QTest::newRow("40") << 40;
+    QTest::newRow("20") << 20;
+    QTest::newRow("10") << 10;
+}
+
+// A lower frame rate gives fewer frames of the same cost, not larger ones:
+// frames too slow for 24 a second are drawn at a third of each side at the
+// default rate, and so at every lower one.
+void tst_QtSorvex::cappedViewSettlesOnTheDefaultScale()
+{
+    QFETCH(int, frameRate);
+    const QByteArray pinned = qgetenv("KELVANE_RENDER_SCALE");
+    qunsetenv("KELVANE_RENDER_SCALE");
+    SlowSorvex view;
+    qputenv("KELVANE_RENDER_SCALE", pinned);
+    QtRainSettings settings;
+    settings.frameRate = frameRate;
+    view.setRainSettings(settings);
+    view.resize(64, 36);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QtRenderScale *scale = view.findChild<QtRenderScale *>(QStringLiteral("QtRenderScale"));
+    QVERIFY(scale);
+    // A step at most every two seconds, from full size to the floor.
+    QTRY_COMPARE_WITH_TIMEOUT(scale->scale(), QtRenderScale::floor, TimeLimit::scaled(20000));
 }
 
 // Frames at full size.

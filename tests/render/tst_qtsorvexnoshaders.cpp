@@ -68,9 +68,7 @@ void tst_QtSorvexNoShaders::failedBuildStopsTheAnimation()
     QtSorvex view(nullptr, Qt::WindowFlags());
     view.resize(64, 36);
     view.show();
-    auto *animation = view.findChild<QtAnimationTimer *>();
-    QVERIFY(animation);
-    animation->installEventFilter(this);
+    view.animationTimer()->installEventFilter(this);
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
     QFile log(qtApp()->logFilePath());

@@ -9,21 +9,12 @@ RecordingSorvex::RecordingSorvex(QWidget *parent)
 {
     setObjectName(QStringLiteral("RecordingSorvex"));
     clock.start();
-}
-
-void RecordingSorvex::showEvent(QShowEvent *event)
-{
-    QtSorvex::showEvent(event);
-    // The view makes its animation timer when it is first shown.
-    if (!m_animation) {
-        m_animation = findChild<QtAnimationTimer *>(QString(), Qt::FindDirectChildrenOnly);
-        m_animation->installEventFilter(this);
-    }
+    animationTimer()->installEventFilter(this);
 }
 
 bool RecordingSorvex::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_animation && event->type() == QEvent::Timer)
+    if (watched == animationTimer() && event->type() == QEvent::Timer)
         ++ticks;
     return QtSorvex::eventFilter(watched, event);
 }

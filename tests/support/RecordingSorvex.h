@@ -39,14 +39,11 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
 
 private:
-    QObject *m_animation = nullptr;
-
     QRect viewport();
     QVector<float> matrix(GLenum which);
     bool hasDepthOrStencil();

@@ -127,6 +127,7 @@ private slots:
     void saverDrawsABackgroundOfEachFormat_data();
     void saverDrawsABackgroundOfEachFormat();
     void previewTakesTheStoredFrameRate();
+    void saverIdlesWhileTheDisplayIsOff();
 
 private:
     // Where the preview host puts its pane.
@@ -148,10 +149,13 @@ private:
     static void storeValue(const QString &name, const QString &value);
     static QString storedValue(const QString &name);
     QStringList logLines() const;
+    bool tellDisplayState(const QString &state);
+    bool framesStop(FrameLog &frames);
 
     QString m_folder;
     QString m_hostProgram;
     QString m_openGLChildProgram;
+    QString m_displayStateProgram;
     QProcessEnvironment m_programEnvironment;
     std::unique_ptr<XcbClient> m_client;
     std::unique_ptr<QTemporaryDir> m_workingDirectory;
@@ -164,6 +168,7 @@ void tst_WineModes::initTestCase()
     m_folder = QString::fromLocal8Bit(qgetenv("KELVANE_WINDOWS_FOLDER"));
     m_hostProgram = QString::fromLocal8Bit(qgetenv("KELVANE_PREVIEW_HOST"));
     m_openGLChildProgram = QString::fromLocal8Bit(qgetenv("KELVANE_OPENGL_CHILD"));
+    m_displayStateProgram = QString::fromLocal8Bit(qgetenv("KELVANE_DISPLAY_STATE"));
     QVERIFY2(QFileInfo::exists(m_folder + QStringLiteral("/Kelvane.scr")),
              "KELVANE_WINDOWS_FOLDER must name the installed Windows folder");
     QVERIFY2(QFileInfo::exists(m_hostProgram), "KELVANE_PREVIEW_HOST must name the preview host program");
@@ -755,6 +760,76 @@ void tst_WineModes::previewTakesTheStoredFrameRate()
     QCOMPARE(hostCommand("destroy", "destroyed"), QStringLiteral("destroyed\n"));
     QVERIFY(programEnds(TimeLimit::end()));
     QCOMPARE(m_program->exitCode(), 0);
+}
+
+// Tells the saver's windows that the display is off, dimmed or on, as
+// Windows does (displaystate); false when no window was told.
+bool tst_WineModes::tellDisplayState(const QString &state)
+{
+    TestProcess process(QStringLiteral("wine"));
+    process.setOutput(TestProcess::Kept, TestProcess::Forwarded);
+    return process.run({ m_displayStateProgram, state }, TimeLimit::startUnderWine()) == 0;
+}
+
+// No frame comes after the one that may have been on its way.
+bool tst_WineModes::framesStop(FrameLog &frames)
+{
+    QTest::qWait(TimeLimit::quiet());
+    frames.read();
+    const int stopped = frames.frames().size();
+    QTest::qWait(TimeLimit::quiet());
+    frames.read();
+    return frames.frames().size() == stopped;
+}
+
+// Windows tells the saver's windows when the display is turned off, dimmed
+// or on again; Wine never does, so the test tells them as Windows would.
+// While the display is off nobody sees a frame and none is drawn; dimmed, it
+// is still seen. Each window asks for the word when it is made and withdraws
+// when it goes, which Wine's user32 reports as it answers (WINEDEBUG
+// fixme+win): once the program has ended, every request is withdrawn.
+void tst_WineModes::saverIdlesWhileTheDisplayIsOff()
+{
+    QVERIFY2(QFileInfo::exists(m_displayStateProgram), "KELVANE_DISPLAY_STATE must name the displaystate program");
+    const QProcessEnvironment plain = m_programEnvironment;
+    m_programEnvironment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("fixme+win"));
+    startProgram(m_folder + QStringLiteral("/Kelvane.scr"), { QStringLiteral("/s") }, true);
+    m_programEnvironment = plain;
+    FrameLog frames(m_program.get());
+    QVERIFY(frames.waitForFrames(3, TimeLimit::startUnderWine()));
+    const QByteArray displayState("{6fe69556-704a-47a0-8f24-c28d936fda47}");
+    const auto requests = [&] {
+        int count = 0;
+        for (const QByteArray &line : m_program->standardError().split('\n'))
+            count += line.contains("fixme:win:RegisterPowerSettingNotification") && line.contains(displayState);
+        return count;
+    };
+    QVERIFY(requests() >= 1);
+
+    for (const QString &seen : { QStringLiteral("dimmed"), QStringLiteral("on") }) {
+        QVERIFY(tellDisplayState(QStringLiteral("off")));
+        QVERIFY2(framesStop(frames), "no frames while the display is off");
+        QVERIFY(m_program->isRunning());
+        const int before = frames.frames().size();
+        QVERIFY(tellDisplayState(seen));
+        QVERIFY2(frames.waitForFrames(before + 3, TimeLimit::startUnderWine()), qPrintable(seen));
+    }
+
+    Xdotool::run({ QStringLiteral("key"), QStringLiteral("a") });
+    QVERIFY(programEnds(TimeLimit::end()));
+    QCOMPARE(m_program->exitCode(), 0);
+    // The toolkit registers for a setting of its own: every request of the
+    // program's is withdrawn (Wine answers each with the same handle).
+    int allRequests = 0;
+    int withdrawals = 0;
+    QByteArray said;
+    for (const QByteArray &line : m_program->standardError().split('\n')) {
+        allRequests += line.contains("fixme:win:RegisterPowerSettingNotification");
+        withdrawals += line.contains("fixme:win:UnregisterPowerSettingNotification");
+        if (line.contains("PowerSettingNotification"))
+            said += line + '\n';
+    }
+    QVERIFY2(requests() >= 1 && withdrawals == allRequests, said.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_WineModes)
