@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QtTest>
 
-// The settings dialog at twice the scale on a 1024x768 screen, a set-up
-// where it used to be taller than the screen.
+// The settings dialog on a 1024x768 screen at the scale factor the build of
+// this test names: at twice the scale it used to be taller than the screen.
 class tst_QtDialogSettingScale : public QObject
 {
     Q_OBJECT
@@ -24,18 +24,19 @@ private slots:
 void tst_QtDialogSettingScale::initMain()
 {
     // Read by the toolkit when the application starts.
-    qputenv("QT_SCALE_FACTOR", "2");
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(KELVANE_TEST_SCALE_FACTOR));
 }
 
-// The whole dialog, and every button of it, on the screen; a smaller live
-// picture, of the screen's shape, makes the room.
+// The whole dialog, and every button of it, on the screen; where there is
+// no room for the live picture at its preferred size, a smaller one of the
+// screen's shape makes the room.
 void tst_QtDialogSettingScale::fitsTheScreenItOpensOn()
 {
     QtDialogSetting dialog(nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QScreen *screen = dialog.screen();
-    QCOMPARE(screen->devicePixelRatio(), 2.0);
+    QCOMPARE(screen->devicePixelRatio(), double(KELVANE_TEST_SCALE_FACTOR));
     const QRect room = screen->availableGeometry();
     QVERIFY2(room.contains(dialog.frameGeometry()),
              qPrintable(QStringLiteral("%1x%2 at %3,%4 on %5x%6")
@@ -55,10 +56,16 @@ void tst_QtDialogSettingScale::fitsTheScreenItOpensOn()
     const QWidget *preview = dialog.findChild<QWidget *>(QStringLiteral("preview"));
     QVERIFY(preview);
     const QSize preferred = QtSorvex::preferredSize(*preview);
-    QVERIFY(preview->height() < preferred.height());
-    QVERIFY(preview->height() >= preferred.height() / 4);
-    QCOMPARE(qRound(double(preview->width()) / preview->height() * 3),
-             qRound(double(preferred.width()) / preferred.height() * 3));
+    if (KELVANE_TEST_SCALE_FACTOR == 1) {
+        // Room enough: as tall as it would be, and as wide as its row.
+        QCOMPARE(preview->height(), preferred.height());
+        QVERIFY(preview->width() >= preferred.width());
+    } else {
+        QVERIFY(preview->height() < preferred.height());
+        QVERIFY(preview->height() >= preferred.height() / 4);
+        QCOMPARE(qRound(double(preview->width()) / preview->height() * 3),
+                 qRound(double(preferred.width()) / preferred.height() * 3));
+    }
     DialogChecks::fixedSize(dialog);
 }
 
