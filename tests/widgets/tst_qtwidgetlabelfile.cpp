@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QListView>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QtTest>
 
@@ -366,7 +367,9 @@ void tst_QtWidgetLabelFile::dialogOffersWhatCanBeRead()
     QStringList names;
     QStringList expected;
     for (const QString &extension : extensions) {
-        const QString name = QStringLiteral("picture.") + extension;
+        // Names that differ in more than case, for the file systems that ignore it.
+        const QString stem = extension == extension.toLower() ? QStringLiteral("picture") : QStringLiteral("photo");
+        const QString name = stem + QLatin1Char('.') + extension;
         names << name;
         if (readable.contains(extension.toLower().toLatin1()))
             expected << name;
@@ -458,6 +461,18 @@ void tst_QtWidgetLabelFile::dialogOpensWhereThePicturesAre()
     QDir::setCurrent(QStringLiteral("/"));
     const auto backToWorkingDirectory = qScopeGuard([&] { QDir::setCurrent(workingDirectory); });
 
+    QString expected = QDir(root.filePath(opensIn)).absolutePath();
+#ifdef Q_OS_WIN
+    // Windows knows the user's Pictures folder from its own list, which is
+    // not the test's to change.
+    if (opensIn.startsWith(QLatin1String("home"))) {
+        if (!picturesFolder)
+            QSKIP("Windows keeps the user's Pictures folder");
+        expected = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QVERIFY(QFileInfo(expected).isDir());
+    }
+#endif
+
     const Fixture fixture = makeShown(400);
     if (!chosen.isEmpty())
         fixture.field->setFile(root.filePath(chosen));
@@ -469,7 +484,7 @@ void tst_QtWidgetLabelFile::dialogOpensWhereThePicturesAre()
     QTest::mouseClick(fixture.openButton, Qt::LeftButton);
 
     QCOMPARE(driver.handled(), 1);
-    QCOMPARE(openedIn, QDir(root.filePath(opensIn)).absolutePath());
+    QCOMPARE(openedIn, expected);
 }
 
 void tst_QtWidgetLabelFile::ownerDeletedWhileDialogOpen_data()
