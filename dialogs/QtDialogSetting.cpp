@@ -153,8 +153,8 @@ QSize frameAllowance(const QWidget &dialog)
 
 // A dialog taller or wider than its screen (a small screen, or a large
 // scale factor) gets a smaller live picture, of the same shape, so that
-// every control stays on the screen. It stands in the middle of its row.
-void fitToScreen(QtDialog &dialog, QLayout *layout, QWidget *picture)
+// every control stays on the screen.
+void fitToScreen(QtDialog &dialog, QWidget *picture)
 {
     const QScreen *screen = openingScreen(&dialog);
     if (!screen)
@@ -171,7 +171,6 @@ void fitToScreen(QtDialog &dialog, QLayout *layout, QWidget *picture)
     const double smallest = 0.25;
     const double fitted = std::max(smallest, std::min(1.0, scale));
     picture->setFixedSize(qFloor(full.width() * fitted), qFloor(full.height() * fitted));
-    layout->setAlignment(picture, Qt::AlignHCenter);
 }
 
 // A button no wider than its swatch needs.
@@ -328,6 +327,8 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     QFormLayout *layout = new QFormLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addRow(sorvex);
+    // At its own size, in the middle of rows that may be wider.
+    layout->setAlignment(sorvex, Qt::AlignHCenter);
     layout->addRow(separator);
     layout->addRow(manualClose);
     layout->addRow(QStringLiteral("Colours:"), colorRow);
@@ -338,7 +339,7 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     layout->addRow(tune);
     layout->addRow(buttonBox);
 
-    fitToScreen(*this, layout, sorvex);
+    fitToScreen(*this, sorvex);
 }
 
 QtDialogSetting::~QtDialogSetting()

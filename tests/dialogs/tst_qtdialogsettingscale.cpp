@@ -57,9 +57,8 @@ void tst_QtDialogSettingScale::fitsTheScreenItOpensOn()
     QVERIFY(preview);
     const QSize preferred = QtSorvex::preferredSize(*preview);
     if (KELVANE_TEST_SCALE_FACTOR == 1) {
-        // Room enough: as tall as it would be, and as wide as its row.
-        QCOMPARE(preview->height(), preferred.height());
-        QVERIFY(preview->width() >= preferred.width());
+        // Room enough: its own preferred size.
+        QCOMPARE(preview->size(), preferred);
     } else {
         QVERIFY(preview->height() < preferred.height());
         QVERIFY(preview->height() >= preferred.height() / 4);
