@@ -12,15 +12,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QCursor>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
+#include <QtMath>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -86,15 +91,86 @@ QComboBox *frameRateChoice(int frameRate, QWidget *parent)
     return choice;
 }
 
+// A colour darker than this in every channel cannot be told from black.
+constexpr int unseenChannel = 16;
+
+bool unseenOverBlack(const QVector3D &color)
+{
+    const QColor shown = QtRainSettings::color(color);
+    return std::max({ shown.red(), shown.green(), shown.blue() }) < unseenChannel;
+}
+
+// Over no picture the rain is drawn on black: in colours that dark nothing
+// at all can be seen, and the saver looks broken.
+bool rainUnseen(const QtRainSettings &settings)
+{
+    return settings.background.isEmpty() && unseenOverBlack(settings.headColor)
+        && unseenOverBlack(settings.tailColor);
+}
+
+// Said next to the colours; it keeps its room while hidden, so that the
+// dialog keeps its size whatever the colours.
+QLabel *rainUnseenLabel(QWidget *parent)
+{
+    QLabel *label = new QLabel(QStringLiteral("Too dark to be seen"), parent);
+    label->setToolTip(QStringLiteral("Over no picture the rain is drawn on black: choose a brighter head or tail "
+                                     "colour, or a picture."));
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
 // Changes the picture's settings in the application object, which stores
 // them when the dialog goes, and shows them in the preview at once.
-void changeRainSettings(QtSorvex *preview, const std::function<void(QtRainSettings &)> &change)
+void changeRainSettings(QtSorvex *preview, QLabel *unseen, const std::function<void(QtRainSettings &)> &change)
 {
     QtRainSettings settings = qtApp()->rainSettings();
     change(settings);
     qtApp()->setRainSettings(settings);
     if (preview)
         preview->setRainSettings(settings);
+    unseen->setVisible(rainUnseen(settings));
+}
+
+// The screen a dialog opens on: its parent's, or, as the toolkit places a
+// dialog without one, the screen under the pointer.
+QScreen *openingScreen(const QWidget *dialog)
+{
+    if (const QWidget *parent = dialog->parentWidget())
+        return parent->screen();
+    QScreen *underPointer = QGuiApplication::screenAt(QCursor::pos());
+    return underPointer ? underPointer : QGuiApplication::primaryScreen();
+}
+
+// Room for the window system's frame around the dialog: a title bar of about
+// two lines of text and a thin border.
+QSize frameAllowance(const QWidget &dialog)
+{
+    const int line = dialog.fontMetrics().height();
+    return QSize(line / 2, 2 * line + line / 2);
+}
+
+// A dialog taller or wider than its screen (a small screen, or a large
+// scale factor) gets a smaller live picture, of the same shape, so that
+// every control stays on the screen.
+void fitToScreen(QtDialog &dialog, QWidget *picture)
+{
+    const QScreen *screen = openingScreen(&dialog);
+    if (!screen)
+        return;
+    dialog.ensurePolished();
+    const QSize room = screen->availableGeometry().size() - frameAllowance(dialog);
+    const QSize needed = dialog.sizeHint();
+    const QSize full = picture->sizeHint();
+    if (full.isEmpty() || (needed.width() <= room.width() && needed.height() <= room.height()))
+        return;
+    const double scale = std::min(double(full.width() - (needed.width() - room.width())) / full.width(),
+                                  double(full.height() - (needed.height() - room.height())) / full.height());
+    // However small the screen, a picture that still shows the rain.
+    const double smallest = 0.25;
+    const double fitted = std::max(smallest, std::min(1.0, scale));
+    picture->setFixedSize(qFloor(full.width() * fitted), qFloor(full.height() * fitted));
 }
 
 // A button no wider than its swatch needs.
@@ -137,19 +213,26 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
 
     // Both colours on one row, to keep the dialog small.
     QWidget *colorRow = new QWidget(this);
+    QLabel *unseen = rainUnseenLabel(colorRow);
+    unseen->setObjectName(QStringLiteral("rainUnseenLabel"));
+    unseen->setVisible(rainUnseen(settings));
     QtPushButtonColor *headColor =
         compact(new QtPushButtonColor(QtRainSettings::color(settings.headColor), colorRow));
     headColor->setObjectName(QStringLiteral("headColorButton"));
-    connect(headColor, &QtPushButtonColor::colorChanged, this, [preview](const QColor &color) {
-        changeRainSettings(preview, [&color](QtRainSettings &changed) {
+    headColor->setDialogTitle(QStringLiteral("Head colour"));
+    headColor->setAccessibleName(QStringLiteral("Head colour"));
+    connect(headColor, &QtPushButtonColor::colorChanged, this, [preview, unseen](const QColor &color) {
+        changeRainSettings(preview, unseen, [&color](QtRainSettings &changed) {
             changed.headColor = QtRainSettings::colorFrom(color, QtRainSettings::defaultHeadColor());
         });
     });
     QtPushButtonColor *tailColor =
         compact(new QtPushButtonColor(QtRainSettings::color(settings.tailColor), colorRow));
     tailColor->setObjectName(QStringLiteral("tailColorButton"));
-    connect(tailColor, &QtPushButtonColor::colorChanged, this, [preview](const QColor &color) {
-        changeRainSettings(preview, [&color](QtRainSettings &changed) {
+    tailColor->setDialogTitle(QStringLiteral("Tail colour"));
+    tailColor->setAccessibleName(QStringLiteral("Tail colour"));
+    connect(tailColor, &QtPushButtonColor::colorChanged, this, [preview, unseen](const QColor &color) {
+        changeRainSettings(preview, unseen, [&color](QtRainSettings &changed) {
             changed.tailColor = QtRainSettings::colorFrom(color, QtRainSettings::defaultTailColor());
         });
     });
@@ -162,6 +245,7 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     colorLayout->addWidget(new QLabel(QStringLiteral("Tail"), colorRow));
     colorLayout->addWidget(tailColor);
     colorLayout->addStretch();
+    colorLayout->addWidget(unseen);
 
     QWidget *speedRow = new QWidget(this);
     QSlider *speed = new QSlider(Qt::Horizontal, speedRow);
@@ -178,34 +262,34 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     speedLayout->setContentsMargins(0, 0, 0, 0);
     speedLayout->addWidget(speed);
     speedLayout->addWidget(speedValue);
-    connect(speed, &QAbstractSlider::valueChanged, this, [preview, speedValue](int position) {
+    connect(speed, &QAbstractSlider::valueChanged, this, [preview, unseen, speedValue](int position) {
         const double chosen = double(position) / speedSteps;
         speedValue->setText(speedValueText(chosen));
-        changeRainSettings(preview, [chosen](QtRainSettings &changed) { changed.speed = chosen; });
+        changeRainSettings(preview, unseen, [chosen](QtRainSettings &changed) { changed.speed = chosen; });
     });
 
     QComboBox *frameRate = frameRateChoice(settings.frameRate, this);
     frameRate->setObjectName(QStringLiteral("frameRateComboBox"));
     // activated: only the user's choices.
-    connect(frameRate, QOverload<int>::of(&QComboBox::activated), this, [preview, frameRate](int index) {
+    connect(frameRate, QOverload<int>::of(&QComboBox::activated), this, [preview, unseen, frameRate](int index) {
         const int chosen = frameRate->itemData(index).toInt();
-        changeRainSettings(preview, [chosen](QtRainSettings &changed) { changed.frameRate = chosen; });
+        changeRainSettings(preview, unseen, [chosen](QtRainSettings &changed) { changed.frameRate = chosen; });
     });
 
     QtWidgetLabelFile *background = new QtWidgetLabelFile(QString(), this);
     background->setObjectName(QStringLiteral("backgroundField"));
     background->setFile(settings.background);
-    connect(background, &QtWidgetLabelFile::fileChanged, this, [preview](const QString &path) {
-        changeRainSettings(preview, [&path](QtRainSettings &changed) { changed.background = path; });
+    connect(background, &QtWidgetLabelFile::fileChanged, this, [preview, unseen](const QString &path) {
+        changeRainSettings(preview, unseen, [&path](QtRainSettings &changed) { changed.background = path; });
     });
 
     QPushButton *restoreDefaults = new QPushButton(QStringLiteral("Restore defaults"), this);
     restoreDefaults->setObjectName(QStringLiteral("restoreDefaultsButton"));
     restoreDefaults->setSizePolicy(QSizePolicy::Fixed, restoreDefaults->sizePolicy().verticalPolicy());
     connect(restoreDefaults, &QAbstractButton::clicked, this,
-            [preview, headColor, tailColor, speed, speedValue, frameRate, background] {
+            [preview, unseen, manualClose, headColor, tailColor, speed, speedValue, frameRate, background] {
                 const QtRainSettings defaults;
-                changeRainSettings(preview, [&defaults](QtRainSettings &changed) { changed = defaults; });
+                changeRainSettings(preview, unseen, [&defaults](QtRainSettings &changed) { changed = defaults; });
                 headColor->setColor(QtRainSettings::color(defaults.headColor));
                 tailColor->setColor(QtRainSettings::color(defaults.tailColor));
                 {
@@ -215,6 +299,9 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
                 speedValue->setText(speedValueText(defaults.speed));
                 frameRate->setCurrentIndex(frameRateIndex(frameRate, defaults.frameRate));
                 background->setFile(defaults.background);
+                // Manual close is off by default too.
+                manualClose->setChecked(false);
+                qtApp()->setManualClose(false);
             });
 
     const QString tuneText = QStringLiteral("%1 %2 Recommended tune %3 %4")
@@ -241,6 +328,8 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     QFormLayout *layout = new QFormLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addRow(sorvex);
+    // At its own size, in the middle of rows that may be wider.
+    layout->setAlignment(sorvex, Qt::AlignHCenter);
     layout->addRow(separator);
     layout->addRow(manualClose);
     layout->addRow(QStringLiteral("Colours:"), colorRow);
@@ -259,6 +348,8 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     m_saveFailure->hide();
     layout->addRow(m_saveFailure);
     layout->addRow(buttonBox);
+
+    fitToScreen(*this, sorvex);
 }
 
 QtDialogSetting::~QtDialogSetting()

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QStyleHints>
 
+#include <memory>
+
 QtPickerDialogLauncher::QtPickerDialogLauncher(QDialog *dialog, unsigned long openingPressTime)
     : QObject(nullptr)
     , m_dialog(dialog)
@@ -17,26 +19,49 @@ QtPickerDialogLauncher::QtPickerDialogLauncher(QDialog *dialog, unsigned long op
 }
 
 void QtPickerDialogLauncher::openAfterPress(QPushButton *button, QMouseEvent *event, QDialog *dialog,
-                                            const std::function<void()> &accepted)
+                                            const Finished &finished)
 {
     // Handled, whichever button it was: not passed on to the parent.
     event->accept();
     // A press sent past the open dialog's modality opens nothing more.
     if (dialog->isVisible())
         return;
-    const unsigned long pressTime = event->timestamp();
+    queueOpening(button, dialog, finished, true, event->timestamp());
+}
+
+void QtPickerDialogLauncher::openOnActivation(QPushButton *button, QDialog *dialog, const Finished &finished)
+{
+    // The click that ends a mouse press comes while the dialog that the
+    // press opened is open, or before it opens, and is queued behind it:
+    // either way it finds the dialog open and opens nothing more.
+    connect(button, &QAbstractButton::clicked, button, [button, dialog, finished] {
+        if (!dialog->isVisible())
+            queueOpening(button, dialog, finished, false, 0);
+    });
+}
+
+void QtPickerDialogLauncher::queueOpening(QPushButton *button, QDialog *dialog, const Finished &finished,
+                                          bool fromPress, unsigned long pressTime)
+{
     // A button deleted before the queued call runs opens nothing.
-    QMetaObject::invokeMethod(button, [button, dialog, accepted, pressTime] {
-        // The second press of a double-click, queued before the dialog opened.
+    QMetaObject::invokeMethod(button, [button, dialog, finished, fromPress, pressTime] {
+        // The second press of a double-click, or the click of a press,
+        // queued before the dialog opened.
         if (dialog->isVisible())
             return;
         const QPointer<QPushButton> self(button);
-        QtPickerDialogLauncher gestureFilter(dialog, pressTime);
-        qApp->installEventFilter(&gestureFilter);
-        const bool wasAccepted = dialog->exec() == QDialog::Accepted;
-        qApp->removeEventFilter(&gestureFilter);
-        if (self && wasAccepted)
-            accepted();
+        // The release of the press that opens the dialog, should it come
+        // to the button after the dialog has closed, is no click.
+        button->setDown(false);
+        std::unique_ptr<QtPickerDialogLauncher> gestureFilter;
+        if (fromPress) {
+            gestureFilter.reset(new QtPickerDialogLauncher(dialog, pressTime));
+            qApp->installEventFilter(gestureFilter.get());
+        }
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        gestureFilter.reset();
+        if (self)
+            finished(accepted);
     }, Qt::QueuedConnection);
 }
 

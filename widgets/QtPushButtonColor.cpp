@@ -22,9 +22,12 @@ QRectF swatchRect(const QSize &size)
 QtPushButtonColor::QtPushButtonColor(const QColor &colour, QWidget *parent)
     : QPushButton(parent)
     , m_colorDialog(nullptr)
+    , m_color(colour)
 {
     setObjectName(QStringLiteral("QtPushButtonColor"));
     m_colorDialog = new QColorDialog(colour, this);
+    // Space and Return activate the button: the keyboard's way to the dialog.
+    QtPickerDialogLauncher::openOnActivation(this, m_colorDialog, [this](bool accepted) { chosen(accepted); });
 }
 
 QtPushButtonColor::~QtPushButtonColor()
@@ -34,19 +37,34 @@ QtPushButtonColor::~QtPushButtonColor()
 
 void QtPushButtonColor::setColor(const QColor &colour)
 {
+    m_color = colour;
     m_colorDialog->setCurrentColor(colour);
     update();
+}
+
+void QtPushButtonColor::setDialogTitle(const QString &title)
+{
+    m_colorDialog->setWindowTitle(title);
 }
 
 void QtPushButtonColor::mousePressEvent(QMouseEvent *event)
 {
     // The button shows its pressed state first. Every mouse button opens the
-    // dialog; the keyboard and click() do not.
+    // dialog.
     QPushButton::mousePressEvent(event);
-    QtPickerDialogLauncher::openAfterPress(this, event, m_colorDialog, [this] {
+    QtPickerDialogLauncher::openAfterPress(this, event, m_colorDialog, [this](bool accepted) { chosen(accepted); });
+}
+
+void QtPushButtonColor::chosen(bool accepted)
+{
+    if (accepted) {
+        m_color = m_colorDialog->currentColor();
         update();
-        emit colorChanged(m_colorDialog->currentColor());
-    });
+        emit colorChanged(m_color);
+    } else {
+        // Cancelled: what the user browsed to was not chosen.
+        m_colorDialog->setCurrentColor(m_color);
+    }
 }
 
 void QtPushButtonColor::paintEvent(QPaintEvent *event)
@@ -54,7 +72,7 @@ void QtPushButtonColor::paintEvent(QPaintEvent *event)
     QPushButton::paintEvent(event);
 
     QPainter painter(this);
-    painter.setBrush(QBrush(m_colorDialog->currentColor(), Qt::SolidPattern));
+    painter.setBrush(QBrush(m_color, Qt::SolidPattern));
     painter.setPen(QPen(palette().color(QPalette::WindowText)));
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF swatch = swatchRect(size());

@@ -11,6 +11,8 @@ QtPushButtonFont::QtPushButtonFont(const QFont &font, QWidget *parent)
     setObjectName(QStringLiteral("QtPushButtonFont"));
     setIcon(QIcon(QStringLiteral(":/icon/font.png")));
     m_fontDialog = new QFontDialog(font, this);
+    // Space and Return activate the button: the keyboard's way to the dialog.
+    QtPickerDialogLauncher::openOnActivation(this, m_fontDialog, [this](bool accepted) { chosen(accepted); });
 }
 
 QtPushButtonFont::~QtPushButtonFont()
@@ -21,10 +23,15 @@ QtPushButtonFont::~QtPushButtonFont()
 void QtPushButtonFont::mousePressEvent(QMouseEvent *event)
 {
     // The button shows its pressed state first. Every mouse button opens the
-    // dialog; the keyboard and click() do not.
+    // dialog.
     QPushButton::mousePressEvent(event);
-    QtPickerDialogLauncher::openAfterPress(this, event, m_fontDialog, [this] {
-        update();
-        emit fontChanged(m_fontDialog->currentFont());
-    });
+    QtPickerDialogLauncher::openAfterPress(this, event, m_fontDialog, [this](bool accepted) { chosen(accepted); });
+}
+
+void QtPushButtonFont::chosen(bool accepted)
+{
+    if (!accepted)
+        return;
+    update();
+    emit fontChanged(m_fontDialog->currentFont());
 }

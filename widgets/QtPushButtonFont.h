@@ -5,7 +5,8 @@
 class QFontDialog;
 
 // A push button with a font icon that lets the user pick a font with a font
-// dialog opened by any mouse press.
+// dialog opened by any mouse press and by the keyboard (Space, or Return
+// where the button takes it).
 class QtPushButtonFont : public QPushButton
 {
     Q_OBJECT
@@ -21,5 +22,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void chosen(bool accepted);
+
     QFontDialog *m_fontDialog;
 };

@@ -386,9 +386,14 @@ void tst_QtDialogSetting::fixedSize()
     if (QTest::currentTestFailed())
         return;
 
-    // The preview takes its own preferred size; the dialog is built around it.
+    // The dialog is built around the preview, which keeps its size: its own
+    // preferred one, or, on a screen too small for that (this test's 640x480
+    // with room for a title bar), a smaller one of the same shape.
     QtSorvex *sorvex = dialog.findChild<QtSorvex *>(QStringLiteral("preview"));
-    QCOMPARE(sorvex->size(), static_cast<QWidget *>(sorvex)->sizeHint());
+    const QSize preferred = static_cast<QWidget *>(sorvex)->sizeHint();
+    QVERIFY(sorvex->width() <= preferred.width() && sorvex->height() <= preferred.height());
+    QVERIFY(sorvex->size() == preferred || sorvex->size() == sorvex->maximumSize());
+    QCOMPARE(qRound(3.0 * sorvex->width() / sorvex->height()), qRound(3.0 * preferred.width() / preferred.height()));
 }
 
 void tst_QtDialogSetting::aboutTwiceCreatesAndDeletesTwo()

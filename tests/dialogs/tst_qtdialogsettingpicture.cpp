@@ -44,6 +44,15 @@ private slots:
     void backgroundThroughTheFileDialog();
     void restoreDefaults();
     void fitsTheSmallestScreen();
+    void colourDialogSaysWhichColour_data();
+    void colourDialogSaysWhichColour();
+    void cancelledColourIsNotShown();
+    void everyControlReachedByTab();
+    void colourButtonsOpenByKey_data();
+    void colourButtonsOpenByKey();
+    void rainTooDarkToSee_data();
+    void rainTooDarkToSee();
+    void rainTooDarkToSeeFollowsTheChoices();
 };
 
 namespace {
@@ -332,10 +341,13 @@ void tst_QtDialogSettingPicture::restoreDefaults()
                         { QStringLiteral("TailColor"), QStringLiteral("#ff0000") },
                         { QStringLiteral("Speed"), QStringLiteral("2.5") },
                         { QStringLiteral("FrameRate"), QStringLiteral("10") },
-                        { QStringLiteral("Background"), QStringLiteral("/nowhere/city.png") } });
+                        { QStringLiteral("Background"), QStringLiteral("/nowhere/city.png") },
+                        { QStringLiteral("ManualClose"), QStringLiteral("true") } });
+    QVERIFY(qtApp()->manualClose());
     std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(manualCloseBox(dialog.get())->isChecked());
     auto *preview = dialog->findChild<QtSorvex *>();
     QCOMPARE(preview->rainSettings().speed, 2.5);
     auto *speed = dialog->findChild<QSlider *>(QStringLiteral("speedSlider"));
@@ -351,7 +363,10 @@ void tst_QtDialogSettingPicture::restoreDefaults()
     QCOMPARE(speed->value(), 4);
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("speedValueLabel"))->text(), QStringLiteral("1.00\u00d7"));
     QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("frameRateComboBox"))->currentData().toInt(), 40);
-    QCOMPARE(background->findChild<QLabel *>()->text(), QString());
+    QCOMPARE(background->findChild<QLabel *>()->text(), QStringLiteral("None"));
+    // Manual close is among the defaults put back.
+    QVERIFY(!manualCloseBox(dialog.get())->isChecked());
+    QVERIFY(!qtApp()->manualClose());
     QCOMPARE(tailColor->findChild<QColorDialog *>()->currentColor(), QColor(0x40, 0xcc, 0x66));
     QCOMPARE(dialog->findChild<QtPushButtonColor *>(QStringLiteral("headColorButton"))
                  ->findChild<QColorDialog *>()
@@ -359,10 +374,12 @@ void tst_QtDialogSettingPicture::restoreDefaults()
              QColor(0xab, 0xff, 0xd1));
 
     dialog.reset();
-    for (const char *line : { "HeadColor=#abffd1", "TailColor=#40cc66", "Speed=1", "FrameRate=40", "Background=" })
+    for (const char *line :
+         { "HeadColor=#abffd1", "TailColor=#40cc66", "Speed=1", "FrameRate=40", "Background=", "ManualClose=false" })
         QVERIFY2(storedText().contains(line), storedText().constData());
     qtApp()->loadSettings();
     QVERIFY(qtApp()->rainSettings() == QtRainSettings());
+    QVERIFY(!qtApp()->manualClose());
 }
 
 // However long the stored picture's path, the dialog fits a 1024x768
@@ -378,6 +395,207 @@ void tst_QtDialogSettingPicture::fitsTheSmallestScreen()
     QVERIFY2(dialog.width() <= 640 && dialog.height() <= 480,
              qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
     DialogChecks::fixedSize(dialog);
+}
+
+void tst_QtDialogSettingPicture::colourDialogSaysWhichColour_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("head") << QStringLiteral("headColorButton") << QStringLiteral("Head colour");
+    QTest::newRow("tail") << QStringLiteral("tailColorButton") << QStringLiteral("Tail colour");
+}
+
+// Both colour dialogs look alike: the title says which colour is chosen.
+void tst_QtDialogSettingPicture::colourDialogSaysWhichColour()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+    QtDialogSetting dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QString shownTitle;
+    ModalDriver user([&](QWidget *colorDialog) {
+        shownTitle = colorDialog->windowTitle();
+        clickDialogButton(colorDialog, QDialogButtonBox::Cancel);
+    });
+    QTest::mouseClick(dialog.findChild<QtPushButtonColor *>(button), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(user.handled(), 1, TimeLimit::window());
+    QCOMPARE(shownTitle, title);
+}
+
+// The user browses to red in the tail's dialog and cancels: the swatch,
+// the preview and the store keep the green that was there.
+void tst_QtDialogSettingPicture::cancelledColourIsNotShown()
+{
+    std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *tailColor = dialog->findChild<QtPushButtonColor *>(QStringLiteral("tailColorButton"));
+    const QPoint centre = tailColor->rect().center();
+    const QColor green = QtRainSettings::color(QtRainSettings::defaultTailColor());
+    QCOMPARE(tailColor->grab().toImage().pixelColor(centre), green);
+
+    ModalDriver user([](QWidget *colorDialog) {
+        qobject_cast<QColorDialog *>(colorDialog)->setCurrentColor(Qt::red);
+        clickDialogButton(colorDialog, QDialogButtonBox::Cancel);
+    });
+    QTest::mouseClick(tailColor, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(user.handled(), 1, TimeLimit::window());
+
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(tailColor->grab().toImage().pixelColor(centre), green);
+    QCOMPARE(qtApp()->rainSettings().tailColor, QtRainSettings::defaultTailColor());
+    dialog.reset();
+    QVERIFY2(storedText().contains("TailColor=#40cc66"), storedText().constData());
+}
+
+// Tab alone reaches every control of the dialog, in the order they are
+// shown, and comes back round.
+void tst_QtDialogSettingPicture::everyControlReachedByTab()
+{
+    QtDialogSetting dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QWidget *first = manualCloseBox(&dialog);
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+
+    QStringList reached;
+    for (int i = 0; i < 20; ++i) {
+        // A link takes the focus for itself, then for its address.
+        if (reached.isEmpty() || reached.last() != QApplication::focusWidget()->objectName())
+            reached << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == first)
+            break;
+    }
+    // Which of the two buttons the box puts first is the platform's choice.
+    const QStringList buttons = reached.mid(reached.size() - 2);
+    QCOMPARE(QSet<QString>(buttons.cbegin(), buttons.cend()),
+             (QSet<QString>{ QStringLiteral("aboutButton"), QStringLiteral("closeButton") }));
+    QCOMPARE(reached.mid(0, reached.size() - 2),
+             (QStringList{ QStringLiteral("manualCloseCheckBox"), QStringLiteral("headColorButton"),
+                           QStringLiteral("tailColorButton"), QStringLiteral("speedSlider"),
+                           QStringLiteral("frameRateComboBox"), QStringLiteral("openImageButton"),
+                           QStringLiteral("removeImageButton"), QStringLiteral("restoreDefaultsButton"),
+                           QStringLiteral("tuneLink") }));
+}
+
+void tst_QtDialogSettingPicture::colourButtonsOpenByKey_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::newRow("head, space") << QStringLiteral("headColorButton") << int(Qt::Key_Space);
+    QTest::newRow("head, return") << QStringLiteral("headColorButton") << int(Qt::Key_Return);
+    QTest::newRow("tail, space") << QStringLiteral("tailColorButton") << int(Qt::Key_Space);
+    QTest::newRow("tail, enter") << QStringLiteral("tailColorButton") << int(Qt::Key_Enter);
+}
+
+// With the focus on a colour button, Space or Return opens its dialog, and
+// the colour typed there and accepted with Return is the rain's.
+void tst_QtDialogSettingPicture::colourButtonsOpenByKey()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    auto *colorButton = dialog->findChild<QtPushButtonColor *>(button);
+    colorButton->setFocus();
+    QVERIFY(colorButton->hasFocus());
+
+    ModalDriver user([](QWidget *colorDialog) {
+        qobject_cast<QColorDialog *>(colorDialog)->setCurrentColor(QColor(0x12, 0x34, 0xff));
+        QTest::keyClick(colorDialog, Qt::Key_Return);
+    });
+    QTest::keyClick(colorButton, Qt::Key(key));
+    QTRY_COMPARE_WITH_TIMEOUT(user.handled(), 1, TimeLimit::window());
+
+    const QtRainSettings settings = qtApp()->rainSettings();
+    QCOMPARE(QtRainSettings::color(button.startsWith(QLatin1String("head")) ? settings.headColor : settings.tailColor),
+             QColor(0x12, 0x34, 0xff));
+    // The settings dialog still open, its focus on the same button (which
+    // the window manager gives back the keyboard when it activates the
+    // dialog again).
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->focusWidget(), colorButton);
+}
+
+void tst_QtDialogSettingPicture::rainTooDarkToSee_data()
+{
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("defaults") << QString() << QString() << false << false;
+    QTest::newRow("black on black") << QStringLiteral("#000000") << QStringLiteral("#000000") << false << true;
+    QTest::newRow("near black on black") << QStringLiteral("#0f0000") << QStringLiteral("#00000f") << false << true;
+    QTest::newRow("dim red on black") << QStringLiteral("#100000") << QStringLiteral("#000000") << false << false;
+    QTest::newRow("black head, green tail") << QStringLiteral("#000000") << QString() << false << false;
+    QTest::newRow("black over a picture") << QStringLiteral("#000000") << QStringLiteral("#000000") << true << false;
+}
+
+// Next to the colours the dialog says when the rain would not be seen: in
+// colours that dark over no picture the saver shows a black screen.
+void tst_QtDialogSettingPicture::rainTooDarkToSee()
+{
+    QFETCH(QString, head);
+    QFETCH(QString, tail);
+    QFETCH(bool, picture);
+    QFETCH(bool, said);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QMap<QString, QString> values;
+    if (!head.isEmpty())
+        values.insert(QStringLiteral("HeadColor"), head);
+    if (!tail.isEmpty())
+        values.insert(QStringLiteral("TailColor"), tail);
+    if (picture) {
+        const QString path = directory.filePath(QStringLiteral("grey.png"));
+        QImage grey(32, 18, QImage::Format_RGB32);
+        grey.fill(Qt::gray);
+        QVERIFY(grey.save(path));
+        values.insert(QStringLiteral("Background"), path);
+    }
+    storeRainSettings(values);
+    QtDialogSetting dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto *warning = dialog.findChild<QLabel *>(QStringLiteral("rainUnseenLabel"));
+    QVERIFY(warning);
+    QCOMPARE(warning->isVisible(), said);
+    QCOMPARE(warning->text(), QStringLiteral("Too dark to be seen"));
+    // Beside the colour buttons, in their row.
+    QCOMPARE(warning->parentWidget(), dialog.findChild<QtPushButtonColor *>(QStringLiteral("headColorButton"))->parentWidget());
+}
+
+// The saying follows the user's choices: both colours made black in their
+// dialogs, then the defaults put back.
+void tst_QtDialogSettingPicture::rainTooDarkToSeeFollowsTheChoices()
+{
+    QtDialogSetting dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto *warning = dialog.findChild<QLabel *>(QStringLiteral("rainUnseenLabel"));
+    const QSize size = dialog.size();
+    ModalDriver user([](QWidget *colorDialog) {
+        qobject_cast<QColorDialog *>(colorDialog)->setCurrentColor(Qt::black);
+        clickDialogButton(colorDialog, QDialogButtonBox::Ok);
+    });
+    QTest::mouseClick(dialog.findChild<QtPushButtonColor *>(QStringLiteral("headColorButton")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(user.handled(), 1, TimeLimit::window());
+    QVERIFY(!warning->isVisible());
+    QTest::mouseClick(dialog.findChild<QtPushButtonColor *>(QStringLiteral("tailColorButton")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(user.handled(), 2, TimeLimit::window());
+    QVERIFY(warning->isVisible());
+    // The dialog keeps its size.
+    QCOMPARE(dialog.size(), size);
+
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("restoreDefaultsButton")), Qt::LeftButton);
+    QVERIFY(!warning->isVisible());
 }
 
 KELVANE_TEST_MAIN(tst_QtDialogSettingPicture)

@@ -37,8 +37,8 @@ private slots:
     void icons();
     void mousePressOpensDialog_data();
     void mousePressOpensDialog();
-    void keyboardAndClickDoNotOpenDialog_data();
-    void keyboardAndClickDoNotOpenDialog();
+    void keyboardAndClickOpenDialog_data();
+    void keyboardAndClickOpenDialog();
     void acceptEmitsDialogValue_data();
     void acceptEmitsDialogValue();
     void rejectEmitsNothing_data();
@@ -47,8 +47,8 @@ private slots:
     void dialogIsKeptAndOwned();
     void swatchGeometry_data();
     void swatchGeometry();
-    void swatchShowsDialogColour_data();
-    void swatchShowsDialogColour();
+    void swatchShowsAcceptedColour_data();
+    void swatchShowsAcceptedColour();
     void ownerDeletedWhileDialogOpen_data();
     void ownerDeletedWhileDialogOpen();
     void morePressesOpenNothingMore_data();
@@ -262,52 +262,62 @@ void tst_QtPushButtons::mousePressOpensDialog()
                        });
     QTest::mouseClick(fixture.button, mouseButton);
 
-    // The dialog opens once the press has been delivered.
+    // The dialog opens once the press has been delivered, and once only:
+    // the click that ends a left press opens nothing more.
     QTRY_COMPARE(driver.handled(), 1);
     QVERIFY(modal);
     QVERIFY(!fixture.dialog->isVisible());
     QCOMPARE(fixture.valueSpy->count(), 1);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(driver.handled(), 1);
 }
 
-void tst_QtPushButtons::keyboardAndClickDoNotOpenDialog_data()
+void tst_QtPushButtons::keyboardAndClickOpenDialog_data()
 {
     QTest::addColumn<Picker>("picker");
-    QTest::addColumn<bool>("keyboard");
-    QTest::newRow("colour space key") << Colour << true;
-    QTest::newRow("colour click()") << Colour << false;
-    QTest::newRow("font space key") << Font << true;
-    QTest::newRow("font click()") << Font << false;
+    QTest::addColumn<int>("key");
+    const struct {
+        const char *name;
+        int key;
+    } activations[] = { { "space key", Qt::Key_Space }, { "click()", 0 } };
+    for (const auto &activation : activations) {
+        QTest::addRow("colour %s", activation.name) << Colour << activation.key;
+        QTest::addRow("font %s", activation.name) << Font << activation.key;
+    }
 }
 
-void tst_QtPushButtons::keyboardAndClickDoNotOpenDialog()
+// Whoever cannot use a mouse opens the dialog from the keyboard, and
+// assistive tools through click(); the value is chosen as with the mouse.
+void tst_QtPushButtons::keyboardAndClickOpenDialog()
 {
     QFETCH(Picker, picker);
-    QFETCH(bool, keyboard);
+    QFETCH(int, key);
     const Fixture fixture = makeShown(picker);
     fixture.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
     fixture.button->setFocus();
     QVERIFY(fixture.button->hasFocus());
 
+    bool modal = false;
     ModalDriver driver([&] { return fixture.dialog; },
-                       [](QWidget *dialog) { clickDialogButton(dialog, QDialogButtonBox::Ok); });
+                       [&](QWidget *dialog) {
+                           modal = QApplication::activeModalWidget() == dialog;
+                           fixture.setDialogValue(fixture.changed);
+                           clickDialogButton(dialog, QDialogButtonBox::Ok);
+                       });
     QSignalSpy clicked(fixture.button, &QAbstractButton::clicked);
-    if (keyboard)
-        QTest::keyClick(fixture.button, Qt::Key_Space);
+    if (key)
+        QTest::keyClick(fixture.button, Qt::Key(key));
     else
         fixture.button->click();
-    // A dialog opened later, from the event loop as a mouse press opens it,
-    // runs among the events posted so far, and the driver handles it there.
-    QCoreApplication::processEvents();
 
     QCOMPARE(clicked.count(), 1);
-    QCOMPARE(driver.handled(), 0);
+    QTRY_COMPARE(driver.handled(), 1);
+    QVERIFY(modal);
     QVERIFY(!fixture.dialog->isVisible());
-    QCOMPARE(fixture.valueSpy->count(), 0);
-
-    // The driver does meet a dialog that opens that way.
-    QTest::mouseClick(fixture.button, Qt::LeftButton);
-    QCoreApplication::processEvents();
+    QCOMPARE(fixture.valueSpy->count(), 1);
+    QCOMPARE(fixture.emitted(0), describe(fixture.changed));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(driver.handled(), 1);
 }
 
@@ -461,31 +471,39 @@ void tst_QtPushButtons::swatchGeometry()
         QCOMPARE(withSwatch.pixel(corner), face.pixel(corner));
 }
 
-void tst_QtPushButtons::swatchShowsDialogColour_data()
+void tst_QtPushButtons::swatchShowsAcceptedColour_data()
 {
     QTest::addColumn<QDialogButtonBox::StandardButton>("closeWith");
-    QTest::newRow("accepted") << QDialogButtonBox::Ok;
-    QTest::newRow("rejected") << QDialogButtonBox::Cancel;
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("accepted") << QDialogButtonBox::Ok << true;
+    QTest::newRow("rejected") << QDialogButtonBox::Cancel << false;
 }
 
-void tst_QtPushButtons::swatchShowsDialogColour()
+// The swatch shows the colour the user last accepted: a colour browsed to
+// and cancelled was not chosen, and the dialog opens again on the accepted one.
+void tst_QtPushButtons::swatchShowsAcceptedColour()
 {
     QFETCH(QDialogButtonBox::StandardButton, closeWith);
+    QFETCH(bool, accepted);
     const Fixture fixture = makeShown(Colour);
     const QPoint centre = fixture.button->rect().center();
     QCOMPARE(fixture.button->grab().toImage().pixelColor(centre), fixture.initial.value<QColor>());
 
+    QList<QColor> openedWith;
     ModalDriver driver([&] { return fixture.dialog; },
                        [&](QWidget *dialog) {
+                           openedWith << fixture.dialogValue().value<QColor>();
                            fixture.setDialogValue(fixture.changed);
                            clickDialogButton(dialog, closeWith);
                        });
     QTest::mouseClick(fixture.button, Qt::LeftButton);
     QTRY_COMPARE(driver.handled(), 1);
 
-    // The swatch shows whatever colour the dialog holds now.
-    const QColor held = fixture.dialogValue().value<QColor>();
-    QTRY_COMPARE(fixture.button->grab().toImage().pixelColor(centre), held);
+    const QColor chosen = (accepted ? fixture.changed : fixture.initial).value<QColor>();
+    QTRY_COMPARE(fixture.button->grab().toImage().pixelColor(centre), chosen);
+    QTest::mouseClick(fixture.button, Qt::LeftButton);
+    QTRY_COMPARE(driver.handled(), 2);
+    QCOMPARE(openedWith, (QList<QColor>{ fixture.initial.value<QColor>(), chosen }));
 }
 
 void tst_QtPushButtons::ownerDeletedWhileDialogOpen_data()

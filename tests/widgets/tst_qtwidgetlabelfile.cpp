@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QListView>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QtTest>
 
@@ -22,6 +24,8 @@ public:
 private slots:
     void initTestCase();
     void interface();
+    void noFileSaysNone_data();
+    void noFileSaysNone();
     void buttonsAreSquareAndLabelTakesTheRest();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
@@ -29,7 +33,12 @@ private slots:
     void acceptShowsPathAndEmitsIt();
     void removeEmitsEmptyString_data();
     void removeEmitsEmptyString();
-    void dialogOffersOnlyImages();
+    void pathFollowsTheLabelsWidth();
+    void imageNameFilter_data();
+    void imageNameFilter();
+    void dialogOffersWhatCanBeRead();
+    void dialogOpensWhereThePicturesAre_data();
+    void dialogOpensWhereThePicturesAre();
     void ownerDeletedWhileDialogOpen_data();
     void ownerDeletedWhileDialogOpen();
 
@@ -223,6 +232,7 @@ void tst_QtWidgetLabelFile::acceptShowsPathAndEmitsIt()
     QCOMPARE(fixture.spy->count(), 1);
     QCOMPARE(fixture.spy->at(0).at(0).toString(), path);
     QVERIFY(fixture.field->findChildren<QtDialogFileOpen *>().isEmpty());
+    QCOMPARE(fixture.label->toolTip(), path);
     const QString shown = fixture.label->text();
     if (!elided) {
         QCOMPARE(shown, path);
@@ -265,18 +275,105 @@ void tst_QtWidgetLabelFile::removeEmitsEmptyString()
     QCOMPARE(fixture.spy->count(), removals);
     for (const QList<QVariant> &emission : qAsConst(*fixture.spy))
         QCOMPARE(emission.at(0).toString(), QString());
-    QVERIFY(fixture.label->text().isEmpty());
+    QCOMPARE(fixture.label->text(), QStringLiteral("None"));
+    QVERIFY(fixture.label->toolTip().isEmpty());
 }
 
-void tst_QtWidgetLabelFile::dialogOffersOnlyImages()
+void tst_QtWidgetLabelFile::noFileSaysNone_data()
 {
-    const QString offered = QStringLiteral("bmp jpg jpeg png tif tiff webp");
-    const QString other = QStringLiteral("gif svg txt png.txt");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("made without a text") << QString() << QString() << QStringLiteral("None");
+    QTest::newRow("made with a text") << QStringLiteral("No image chosen") << QString()
+                                      << QStringLiteral("No image chosen");
+    QTest::newRow("owner sets no file") << QStringLiteral("No image chosen") << QStringLiteral("") << QStringLiteral("None");
+    QTest::newRow("owner sets a file") << QString() << QStringLiteral("/pictures/a.png")
+                                       << QStringLiteral("/pictures/a.png");
+}
+
+// A field without a file says so in words, not with an empty space.
+void tst_QtWidgetLabelFile::noFileSaysNone()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, path);
+    QFETCH(QString, shown);
+    const Fixture fixture = makeShown(400, text);
+    if (!path.isNull())
+        fixture.field->setFile(path);
+    QCOMPARE(fixture.label->text(), shown);
+    QCOMPARE(fixture.label->toolTip(), path.isNull() ? QString() : path);
+    QCOMPARE(fixture.spy->count(), 0);
+}
+
+// Whatever width the field had when the path was set, the label shows as
+// much of it as its width now takes; the tool tip shows it whole.
+void tst_QtWidgetLabelFile::pathFollowsTheLabelsWidth()
+{
+    // An owner sets the path before the field is laid out, at the width
+    // every new widget has.
+    QtWidgetLabelFile field(QString(), nullptr);
+    field.setFile(m_longPath);
+    auto *label = field.findChild<QLabel *>();
+    field.resize(260, field.sizeHint().height());
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+
+    const auto fitsAndShowsEnds = [&] {
+        const QString shown = label->text();
+        const int ellipsis = shown.indexOf(QChar(0x2026));
+        return ellipsis > 0 && m_longPath.startsWith(shown.left(ellipsis))
+            && m_longPath.endsWith(shown.mid(ellipsis + 1))
+            && QFontMetrics(label->font()).horizontalAdvance(shown) <= label->width();
+    };
+    QTRY_VERIFY2(fitsAndShowsEnds(), qPrintable(label->text()));
+    const QString narrow = label->text();
+    // Far more than the hundred pixels of a new widget.
+    QVERIFY(QFontMetrics(label->font()).horizontalAdvance(narrow) > label->width() - 30);
+
+    field.resize(780, field.height());
+    QTRY_VERIFY(label->text().size() > narrow.size());
+    QVERIFY2(fitsAndShowsEnds() || label->text() == m_longPath, qPrintable(label->text()));
+    QCOMPARE(label->toolTip(), m_longPath);
+}
+
+void tst_QtWidgetLabelFile::imageNameFilter_data()
+{
+    QTest::addColumn<QList<QByteArray>>("formats");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("one") << QList<QByteArray>{ "png" } << QStringLiteral("Image files (*.png)");
+    QTest::newRow("sorted") << QList<QByteArray>{ "svg", "gif", "bmp" } << QStringLiteral("Image files (*.bmp *.gif *.svg)");
+    QTest::newRow("each once, lower case") << QList<QByteArray>{ "jpg", "JPEG", "jpeg", "png", "JPG" }
+                                            << QStringLiteral("Image files (*.jpeg *.jpg *.png)");
+}
+
+void tst_QtWidgetLabelFile::imageNameFilter()
+{
+    QFETCH(QList<QByteArray>, formats);
+    QFETCH(QString, filter);
+    QCOMPARE(QtWidgetLabelFile::imageNameFilter(formats), filter);
+}
+
+// The dialog offers the files the toolkit can read here, whatever their
+// extension's case, and no other: GIF and SVG where their readers are
+// installed, no TIFF or WebP where theirs are not.
+void tst_QtWidgetLabelFile::dialogOffersWhatCanBeRead()
+{
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    const QStringList extensions = QStringLiteral("bmp gif jpg jpeg png svg tif tiff webp JPG Png txt png.txt xyz")
+                                       .split(QLatin1Char(' '));
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     QStringList names;
-    for (const QString &extension : offered.split(QLatin1Char(' ')) + other.split(QLatin1Char(' ')))
-        names << QStringLiteral("picture.") + extension;
+    QStringList expected;
+    for (const QString &extension : extensions) {
+        // Names that differ in more than case, for the file systems that ignore it.
+        const QString stem = extension == extension.toLower() ? QStringLiteral("picture") : QStringLiteral("photo");
+        const QString name = stem + QLatin1Char('.') + extension;
+        names << name;
+        if (readable.contains(extension.toLower().toLatin1()))
+            expected << name;
+    }
     names << QStringLiteral("png") << QStringLiteral("picturepng");
     for (const QString &name : qAsConst(names)) {
         QFile file(directory.filePath(name));
@@ -316,13 +413,78 @@ void tst_QtWidgetLabelFile::dialogOffersOnlyImages()
 
     QCOMPARE(driver.handled(), 1);
     QVERIFY(listed);
-    QCOMPARE(filters, QStringList{ QStringLiteral("Image files (*.bmp *.jpg *.jpeg *.png *.tif *.tiff *.webp)") });
-    QStringList expected;
-    for (const QString &extension : offered.split(QLatin1Char(' ')))
-        expected << QStringLiteral("picture.") + extension;
+    QCOMPARE(filters.size(), 1);
+    QVERIFY2(filters.first().startsWith(QStringLiteral("Image files (*.")), qPrintable(filters.first()));
+    // The formats every build of the toolkit reads.
+    for (const char *pattern : { "*.bmp", "*.png", "*.ppm", "*.xpm" })
+        QVERIFY2(filters.first().contains(QLatin1String(pattern)), qPrintable(filters.first()));
     shown.sort();
     expected.sort();
     QCOMPARE(shown, expected);
+}
+
+void tst_QtWidgetLabelFile::dialogOpensWhereThePicturesAre_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("picturesFolder");
+    QTest::addColumn<QString>("opensIn");
+    QTest::newRow("the chosen picture's folder") << QStringLiteral("photos/a.png") << true << QStringLiteral("photos");
+    QTest::newRow("nothing chosen") << QString() << true << QStringLiteral("home/Pictures");
+    QTest::newRow("chosen folder gone") << QStringLiteral("gone/a.png") << true << QStringLiteral("home/Pictures");
+    QTest::newRow("nothing chosen, no Pictures folder") << QString() << false << QStringLiteral("home");
+}
+
+// The dialog opens where the user's pictures are, never in the working
+// directory ("/" for a saver that the system starts).
+void tst_QtWidgetLabelFile::dialogOpensWhereThePicturesAre()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, picturesFolder);
+    QFETCH(QString, opensIn);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("photos")));
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("home/.config")));
+    if (picturesFolder)
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("home/Pictures")));
+    QImage(4, 4, QImage::Format_RGB32).save(root.filePath(QStringLiteral("photos/a.png")));
+    // A home of the test's own, without a list of the user's folders.
+    const auto setForThisTest = [](const char *name, const QString &value) {
+        const bool wasSet = qEnvironmentVariableIsSet(name);
+        const QByteArray was = qgetenv(name);
+        qputenv(name, value.toLocal8Bit());
+        return qScopeGuard([name, wasSet, was] { wasSet ? qputenv(name, was) : qunsetenv(name); });
+    };
+    const auto home = setForThisTest("HOME", root.filePath(QStringLiteral("home")));
+    const auto config = setForThisTest("XDG_CONFIG_HOME", root.filePath(QStringLiteral("home/.config")));
+    const QString workingDirectory = QDir::currentPath();
+    QDir::setCurrent(QStringLiteral("/"));
+    const auto backToWorkingDirectory = qScopeGuard([&] { QDir::setCurrent(workingDirectory); });
+
+    QString expected = QDir(root.filePath(opensIn)).absolutePath();
+#ifdef Q_OS_WIN
+    // Windows knows the user's Pictures folder from its own list, which is
+    // not the test's to change.
+    if (opensIn.startsWith(QLatin1String("home"))) {
+        if (!picturesFolder)
+            QSKIP("Windows keeps the user's Pictures folder");
+        expected = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QVERIFY(QFileInfo(expected).isDir());
+    }
+#endif
+
+    const Fixture fixture = makeShown(400);
+    if (!chosen.isEmpty())
+        fixture.field->setFile(root.filePath(chosen));
+    QString openedIn;
+    ModalDriver driver([&](QWidget *dialog) {
+        openedIn = qobject_cast<QFileDialog *>(dialog)->directory().absolutePath();
+        clickDialogButton(dialog, QDialogButtonBox::Cancel);
+    });
+    QTest::mouseClick(fixture.openButton, Qt::LeftButton);
+
+    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(openedIn, expected);
 }
 
 void tst_QtWidgetLabelFile::ownerDeletedWhileDialogOpen_data()
