@@ -13,7 +13,7 @@ packages="
     libgl1-mesa-dri fonts-dejavu-core
 "
 test_packages="
-    libxcb-xfixes0-dev ccache
+    libxcb-xfixes0-dev ccache lld
     xvfb xauth xserver-xephyr openbox xcompmgr xdotool x11-utils imagemagick
     mesa-utils glslang-tools
     clang libclang-rt-14-dev

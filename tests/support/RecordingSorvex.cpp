@@ -18,6 +18,8 @@ void RecordingSorvex::showEvent(QShowEvent *event)
     if (!m_animation) {
         m_animation = findChild<QtAnimationTimer *>(QString(), Qt::FindDirectChildrenOnly);
         m_animation->installEventFilter(this);
+        connect(static_cast<QtAnimationTimer *>(m_animation), &QtAnimationTimer::seenChanged, this,
+                [this](bool seen) { seenChanges += seen; });
     }
 }
 

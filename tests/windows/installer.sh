@@ -107,11 +107,10 @@ rm -rf "$first"
 (cd "$second" && find . -type f | sort) >"$WINEPREFIX/second-files"
 wine "$second/Kelvane.scr" /s &
 saver=$!
-waited=0
+start=$(date +%s)
 until xdotool search --onlyvisible --class kelvane >/dev/null 2>&1; do
-    [ "$waited" -lt 60 ] || fail "the saver did not show"
-    sleep 1
-    waited=$((waited + 1))
+    [ $(( $(date +%s) - start )) -lt 60 ] || fail "the saver did not show"
+    sleep 0.2
 done
 status=0
 wine "$second/Uninstall.exe" /S '_?=C:\Other\Kelvane' || status=$?
