@@ -12,9 +12,7 @@
 // The preview's host window destroyed at any moment of the program's life:
 // before it has looked at the host, while it embeds itself and builds its
 // shaders, and while it draws. Every run must end by itself, normally and
-// with exit code 0, soon after the host has gone and the program could
-// notice: a run still starting first finishes its start, whose pace is
-// the machine's (another test may run beside this one).
+// with exit code 0, soon after the host has gone.
 class tst_PreviewHost : public QObject
 {
     Q_OBJECT
@@ -41,7 +39,6 @@ private:
     void destroyHostWhenDrawing(Run &run);
     Phase phase(const Run &run) const;
     static bool ended(Run &run);
-    static qint64 endLimit(const Run &run);
     bool runBatch(std::vector<Run> &runs, int first, int last, const std::function<void(Run &, int)> &destroy);
 
     std::unique_ptr<XcbClient> m_client;
@@ -107,22 +104,6 @@ bool tst_PreviewHost::ended(Run &run)
     return run.endedAfter >= 0;
 }
 
-// How long after its host run may take to end: a drawing program looks
-// for its host within a second; one still starting (not yet embedded, or
-// building its shaders for the first frame) does so once it has started.
-qint64 tst_PreviewHost::endLimit(const Run &run)
-{
-    switch (run.phase) {
-    case NotEmbedded:
-        return std::max<qint64>(0, TimeLimit::start() - run.destroyedAfter) + TimeLimit::endAfterHostGone();
-    case Embedded:
-    case Shown:
-        return TimeLimit::frame() + TimeLimit::endAfterHostGone();
-    default:
-        return TimeLimit::endAfterHostGone();
-    }
-}
-
 tst_PreviewHost::Phase tst_PreviewHost::phase(const Run &run) const
 {
     const QVector<xcb_window_t> children = m_client->children(run.host);
@@ -185,22 +166,18 @@ void tst_PreviewHost::endsSoonAfterTheHost()
 
     int phaseCounts[PhaseCount] = {};
     qint64 slowest = 0;
-    qint64 slowestDrawing = 0;
     for (int i = 0; i < runCount; ++i) {
         const Run &run = runs[i];
         const QByteArray where = QByteArray("run ") + QByteArray::number(i) + ", host destroyed after "
             + QByteArray::number(run.destroyedAfter) + " ms, " + phaseName(run.phase);
         QVERIFY2(run.program->exitCode() == 0, where.constData());
-        QVERIFY2(run.endedAfter <= endLimit(run),
+        QVERIFY2(run.endedAfter <= TimeLimit::endAfterHostGone(),
                  (where + ": ended " + QByteArray::number(run.endedAfter) + " ms after").constData());
         ++phaseCounts[run.phase];
         slowest = std::max(slowest, run.endedAfter);
-        if (run.phase == Drawing)
-            slowestDrawing = std::max(slowestDrawing, run.endedAfter);
     }
-    qInfo("%d runs ended with code 0, the slowest %lld ms after its host (of those drawing, %lld ms); drawing began "
-          "%lld ms after the start",
-          runCount, slowest, slowestDrawing, drawingAfter);
+    qInfo("%d runs ended with code 0, the slowest %lld ms after its host; drawing began %lld ms after the start",
+          runCount, slowest, drawingAfter);
     for (int phase = 0; phase < PhaseCount; ++phase)
         qInfo("host destroyed %s: %d runs", phaseName(phase), phaseCounts[phase]);
 }
