@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs what Kelvane needs on Debian 12.
-#   install-deps.sh          what building and running it need
+#   install-deps.sh          what building and running it need, with the
+#                            compiler cache that lets the test command's
+#                            build reuse this build's objects
 #   install-deps.sh --test   that, and what the test suite needs: the
 #                            private X servers and window manager, the
 #                            sanitizers and valgrind, the screensaver daemon,
@@ -8,12 +10,12 @@
 #                            compiler with Wine
 set -eu
 packages="
-    build-essential cmake
+    build-essential cmake ccache
     qtbase5-dev qtbase5-dev-tools libgl-dev libxcb1-dev libxcb-dpms0-dev libxcb-screensaver0-dev
     libgl1-mesa-dri fonts-dejavu-core
 "
 test_packages="
-    libxcb-xfixes0-dev ccache
+    libxcb-xfixes0-dev lld
     xvfb xauth xserver-xephyr openbox xcompmgr xdotool x11-utils imagemagick
     mesa-utils glslang-tools
     clang libclang-rt-14-dev

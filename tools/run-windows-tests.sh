@@ -21,12 +21,15 @@ fi
 
 cmake --preset windows -DCMAKE_PREFIX_PATH="$qt" -DKELVANE_HOST_BUILD="$host_build"
 cmake --build --preset windows -j"$jobs"
+# The folder, laid out once (cmake --install build-windows --prefix
+# build-windows/Kelvane, with its DLLs found and stripped), is what both
+# packages and the tests take.
+ctest --preset windows -R '^windows_folder$'
 (cd build-windows && cpack -G "ZIP;NSIS")
 for package in build-windows/Kelvane-*.zip build-windows/Kelvane-*-setup.exe; do
     echo "$(basename "$package"): $(du -k "$package" | cut -f1) KiB"
 done
-# The tests lay out the folder first (cmake --install build-windows --prefix build-windows/Kelvane);
-# the installer's test installs the installer made above.
+# The installer's test installs the installer made above.
 ctest --preset windows -j"$jobs"
 
 echo "Windows stage took $(( $(date +%s) - start )) s"

@@ -221,8 +221,10 @@ void tst_QtSorvexVisibility::coveredViewIsIdle()
     std::unique_ptr<Cover> above(new Cover(
         justSo ? m_client->rootGeometry(xcb_window_t(view.winId())) : QRect(QPoint(), m_client->rootSize())));
     QTRY_VERIFY_WITH_TIMEOUT(m_client->isViewable(above->window()), TimeLimit::window());
-    // A frame on its way when the cover came may still be drawn.
-    QTest::qWait(TimeLimit::quiet());
+    // The view learns at its next look; a frame on its way when the cover
+    // came may still be drawn.
+    QTRY_VERIFY_WITH_TIMEOUT(!view.seenChanges.isEmpty() && !view.seenChanges.last(), TimeLimit::window());
+    QCoreApplication::sendPostedEvents();
     const Activity covered = watch(view);
     QCOMPARE(covered.frames, 0);
     // Not even the timer runs.

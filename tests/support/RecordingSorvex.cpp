@@ -10,6 +10,8 @@ RecordingSorvex::RecordingSorvex(QWidget *parent)
     setObjectName(QStringLiteral("RecordingSorvex"));
     clock.start();
     animationTimer()->installEventFilter(this);
+    connect(animationTimer(), &QtAnimationTimer::seenChanged, this,
+            [this](bool seen) { seenChanges += seen; });
 }
 
 bool RecordingSorvex::eventFilter(QObject *watched, QEvent *event)

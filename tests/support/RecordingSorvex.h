@@ -36,6 +36,8 @@ public:
     QVector<QRect> resizeViewports;
     // Timer events of the view's animation timer: its ticks.
     int ticks = 0;
+    // What the view was told, in turn, of whether it can be seen.
+    QVector<bool> seenChanges;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,24 +1,6 @@
 #include "tests/support/TimeLimit.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KELVANE_ADDRESS_SANITIZER
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVANE_ADDRESS_SANITIZER
-#endif
-#endif
-
 namespace TimeLimit {
-
-namespace {
-
-#ifdef KELVANE_ADDRESS_SANITIZER
-constexpr int slowdown = 8;
-#else
-constexpr int slowdown = 1;
-#endif
-
-} // namespace
 
 int start()
 {
@@ -72,7 +54,7 @@ int inputHandled()
 
 int quiet()
 {
-    return scaled(1500);
+    return 1500;
 }
 
 int startUnderWine()
@@ -82,7 +64,8 @@ int startUnderWine()
 
 int scaled(int milliseconds)
 {
-    return milliseconds * slowdown;
+    // Set by the build, which scales ctest's timeouts alike.
+    return milliseconds * KELVANE_SLOWDOWN;
 }
 
 } // namespace TimeLimit

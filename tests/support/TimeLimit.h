@@ -3,8 +3,11 @@
 // How long the program under test, and the toolkit in a test's own process,
 // may take, in milliseconds. Each bound holds for the real build on
 // software GL on a busy machine. AddressSanitizer makes starting, drawing
-// and ending several times slower, so every bound is scaled for it here,
-// and tests take their bounds from here only.
+// and ending several times slower, so every bound is scaled for it here, by
+// the factor that scales ctest's own timeout of each test too
+// (KELVANE_SLOWDOWN), and tests take their bounds from here only. A bound
+// costs nothing while the test passes; quiet(), which a test sits out, is
+// not scaled.
 namespace TimeLimit {
 
 // Starting the program until its windows show their first frames.
@@ -35,8 +38,10 @@ int resumeWhenSeen();
 // is ignored watches the program this long.
 int inputHandled();
 // Watching for what must not happen (a frame, a tick of a stopped timer, a
-// line of output, a window closing): what would happen shows well within
-// this. The slowest of it is the preview's look for its host, once a second.
+// line of output, a window closing), once what it follows has been waited
+// for (the view told it is unseen, the log written, the host gone): what
+// would happen shows well within this. The slowest of it is the preview's
+// look for its host, once a second, which a sanitized build keeps too.
 int quiet();
 // Starting a program under Wine until its windows show their first frames:
 // Wine starts a process slowly, more so the first in a new prefix.

@@ -54,14 +54,15 @@ crashed() {
     ! grep -E 'Unhandled|page fault|exception' "$scratch/stderr" || { echo "the saver crashed"; return 0; }
     return 1
 }
-waited=0
+# Waits are polls, a fraction of a second apart, bounded in seconds.
+since() { echo $(( $(date +%s) - $1 )); }
+start=$(date +%s)
 until [ -f "$log" ]; do
     kill -0 "$saver" 2>/dev/null || { crashed || true; fail "the saver ended before writing its log"; }
-    [ "$waited" -lt 120 ] || fail "no $log after $waited s"
-    sleep 1
-    waited=$((waited + 1))
+    [ "$(since "$start")" -lt 120 ] || fail "no $log after $(since "$start") s"
+    sleep 0.2
 done
-echo "$log after about $waited s"
+echo "$log after about $(since "$start") s"
 [ -z "$(ls -A "$scratch/work")" ] || { echo "the saver wrote into its working directory:"; ls -A "$scratch/work"; exit 1; }
 # One log; the program's folder is otherwise as installed.
 diff -r -x Kelvane.log "$folder" "$program"
@@ -72,11 +73,10 @@ diff -r -x Kelvane.log "$folder" "$program"
 
 # Every pixel black: one colour, of intensity 0. The toolkit composed the
 # window by then, where it used to crash.
-waited=0
+start=$(date +%s)
 until [ "$(import -window root png:- | convert png:- -format '%k %[max]' info:)" = "1 0" ]; do
-    [ "$waited" -lt 20 ] || fail "the screen is not covered black after $waited s"
-    sleep 1
-    waited=$((waited + 1))
+    [ "$(since "$start")" -lt 20 ] || fail "the screen is not covered black after $(since "$start") s"
+    sleep 0.5
 done
 echo "the screen is black"
 sleep 2

@@ -34,11 +34,10 @@ choose_screensaver() { wine reg add "$desktop" /v SCRNSAVE.EXE /t REG_SZ /d "$1"
 chosen_screensaver() { query "$desktop" /v SCRNSAVE.EXE | sed -n 's/^SCRNSAVE\.EXE|REG_SZ|//p'; }
 # Waits until a window of Kelvane.scr shows.
 wait_shown() {
-    waited=0
+    start=$(date +%s)
     until xdotool search --onlyvisible --class kelvane >/dev/null 2>&1; do
-        [ "$waited" -lt 60 ] || fail "$1 did not show"
-        sleep 1
-        waited=$((waited + 1))
+        [ $(( $(date +%s) - start )) -lt 60 ] || fail "$1 did not show"
+        sleep 0.2
     done
 }
 # Runs the uninstaller as the entry registers it for a silent removal (a
