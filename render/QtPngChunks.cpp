@@ -45,6 +45,8 @@ bool QtPngChunks::isComplete(QIODevice *device)
 {
     if (device->read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
         return false;
+    // libpng also complains of a picture without data.
+    bool seenData = false;
     for (;;) {
         quint32 length = 0;
         if (!readBigEndian(device, &length) || length > 0x7fffffffu)
@@ -64,6 +66,7 @@ bool QtPngChunks::isComplete(QIODevice *device)
         if (!readBigEndian(device, &stored) || stored != (crc ^ 0xffffffffu))
             return false;
         if (type == "IEND")
-            return true;
+            return seenData;
+        seenData = seenData || type == "IDAT";
     }
 }

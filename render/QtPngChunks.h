@@ -5,7 +5,7 @@
 class QIODevice;
 
 // Whether a PNG file is whole: every chunk within the file and matching its
-// checksum, up to the chunk that ends the picture. libpng reports a broken
+// checksum, up to the chunk that ends the picture, with data before it. libpng reports a broken
 // file on the standard error by itself, whatever its caller asks, so a
 // broken file is not given to it.
 class QtPngChunks

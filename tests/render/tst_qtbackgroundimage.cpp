@@ -1,5 +1,6 @@
 #include "render/QtBackgroundImage.h"
 #include "render/QtJpegHeader.h"
+#include "render/QtPngChunks.h"
 #include "tests/support/TestMain.h"
 
 #include <QBuffer>
@@ -22,6 +23,8 @@ private slots:
     void readsTheMiddleAtTheViewsSize();
     void jpegHeaderSaysHowTheScansComeAndWhetherItEnds_data();
     void jpegHeaderSaysHowTheScansComeAndWhetherItEnds();
+    void pngChunksSayWhetherItIsWhole_data();
+    void pngChunksSayWhetherItIsWhole();
     void decoderBytesCountWhatTheDecoderHolds_data();
     void decoderBytesCountWhatTheDecoderHolds();
     void readsAPhotoUprightAsItsTagSays();
@@ -199,6 +202,41 @@ void tst_QtBackgroundImage::jpegHeaderSaysHowTheScansComeAndWhetherItEnds()
     QCOMPARE(header.coefficientBytes(), coefficientBytes);
     QCOMPARE(header.hasMultipleScans(), coefficientBytes > 0);
     QCOMPARE(header.isComplete(), complete);
+}
+
+void tst_QtBackgroundImage::pngChunksSayWhetherItIsWhole_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("complete");
+
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "PNG"));
+    const QByteArray png = buffer.data();
+    QByteArray altered = png;
+    // A byte of the pixel data, past the signature and the header.
+    altered[50] = char(altered.at(50) ^ 0x40);
+    // IHDR alone, then IEND: a picture with no data.
+    const QByteArray noData = png.left(8 + 25) + png.right(12);
+
+    QTest::newRow("whole") << png << true;
+    QTest::newRow("cut short") << png.left(png.size() * 3 / 10) << false;
+    QTest::newRow("without its end") << png.left(png.size() - 12) << false;
+    QTest::newRow("a byte altered") << altered << false;
+    QTest::newRow("no data") << noData << false;
+    QTest::newRow("not a PNG") << QByteArray("GIF89a") << false;
+}
+
+void tst_QtBackgroundImage::pngChunksSayWhetherItIsWhole()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, complete);
+
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(QtPngChunks::isComplete(&buffer), complete);
 }
 
 void tst_QtBackgroundImage::decoderBytesCountWhatTheDecoderHolds_data()

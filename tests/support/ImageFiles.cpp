@@ -81,8 +81,11 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height)
     appendBigEndian(&png, 13);
     png.append(chunk);
     appendBigEndian(&png, crc32(chunk));
-    // The end, with nothing between: every chunk whole and true to its
-    // checksum.
+    // Data that holds nothing, and the end: every chunk whole and true to
+    // its checksum.
+    appendBigEndian(&png, 0);
+    png.append("IDAT");
+    appendBigEndian(&png, crc32("IDAT"));
     appendBigEndian(&png, 0);
     png.append("IEND");
     appendBigEndian(&png, crc32("IEND"));
