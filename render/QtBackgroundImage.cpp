@@ -25,12 +25,12 @@ QtMessageHandler previousHandler = nullptr;
 
 void collectReaderMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    // The toolkit gives its own default handler as the previous one when
+    // none was installed.
     if (readerMessages)
         readerMessages->append(message);
     else if (previousHandler)
         previousHandler(type, context, message);
-    else
-        qt_message_output(type, context, message);
 }
 
 // The image readers' own complaints (libpng's and libjpeg's among them)

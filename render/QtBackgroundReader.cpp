@@ -46,7 +46,9 @@ void QtBackgroundReader::hold(const QString &path, const QSize &viewSize)
     if (picture.holders++ > 0)
         return;
     m_waiting.append(key);
-    readNext();
+    // From the event loop: a caller that reads it now meanwhile (readNow)
+    // leaves the thread nothing to do.
+    QMetaObject::invokeMethod(this, &QtBackgroundReader::readNext, Qt::QueuedConnection);
 }
 
 void QtBackgroundReader::release(const QString &path, const QSize &viewSize)
