@@ -104,7 +104,7 @@ void QtBackgroundReader::readNext()
     });
     thread->setObjectName(QStringLiteral("QtBackgroundReader"));
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::LowPriority);
+    thread->start();
 }
 
 void QtBackgroundReader::threadFinished(const Key &key, const QImage &image, const QString &failure)

@@ -212,6 +212,9 @@ void tst_HackPicture::unusableBackgroundGivesRainOverBlack()
     QVERIFY(start(window, { "--background", path }));
     QImage image;
     QTRY_VERIFY_WITH_TIMEOUT(showsRain(image = m_client->grab(window)), TimeLimit::start());
+    // The picture is read aside: its line comes when the reading has ended,
+    // before the memory it took is looked at.
+    QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), 1, TimeLimit::start());
     QTest::qWait(1000);
     QVERIFY(!showsColour(m_client->grab(window), magenta));
     const qint64 peak = peakResident();
@@ -262,6 +265,7 @@ void tst_HackPicture::saverOverAPipeEndsAsAlways()
     QVector<xcb_window_t> windows;
     QTRY_VERIFY_WITH_TIMEOUT((windows = m_client->viewableWindowsOfClass("kelvane")).size() == 1, TimeLimit::start());
     QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(windows.first())), TimeLimit::start());
+    QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), 1, TimeLimit::start());
     if (click) {
         Xdotool::click(windows.first(), QPoint(10, 10));
         QVERIFY(saver.waitForExit(TimeLimit::inputHandled()));
