@@ -17,23 +17,6 @@ QString executablePath();
 // other form or the file cannot be found.
 QString longPath(const QString &path);
 
-// While one lives, whatever the process writes to its standard error goes
-// nowhere: for libraries that write there on their own, as libpng does about
-// a broken file. The program keeps its standard error quiet.
-class SilencedStandardError
-{
-public:
-    SilencedStandardError();
-    ~SilencedStandardError();
-    SilencedStandardError(const SilencedStandardError &) = delete;
-    SilencedStandardError &operator=(const SilencedStandardError &) = delete;
-
-private:
-    // The standard error's own descriptor, kept to restore it; -1 when it
-    // could not be kept, and nothing was silenced.
-    int m_saved;
-};
-
 // Whether the program answers --help and --version, as every program of the
 // system does (Unix), or follows the screensaver rule alone (Windows).
 extern const bool answersUnixQuestions;

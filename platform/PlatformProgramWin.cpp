@@ -6,10 +6,6 @@
 
 #include <vector>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <io.h>
-
 namespace platform {
 
 namespace {
@@ -45,30 +41,6 @@ QString longPath(const QString &path)
     if (length == 0 || length >= size)
         return QDir::fromNativeSeparators(path);
     return QDir::fromNativeSeparators(QString::fromWCharArray(buffer.data(), int(length)));
-}
-
-SilencedStandardError::SilencedStandardError()
-    : m_saved(-1)
-{
-    std::fflush(stderr);
-    const int nowhere = _open("NUL", O_WRONLY);
-    if (nowhere < 0)
-        return;
-    m_saved = _dup(2);
-    if (m_saved >= 0 && _dup2(nowhere, 2) < 0) {
-        _close(m_saved);
-        m_saved = -1;
-    }
-    _close(nowhere);
-}
-
-SilencedStandardError::~SilencedStandardError()
-{
-    if (m_saved < 0)
-        return;
-    std::fflush(stderr);
-    _dup2(m_saved, 2);
-    _close(m_saved);
 }
 
 const bool answersUnixQuestions = false;

@@ -1,7 +1,6 @@
 #include "render/QtRainRenderer.h"
 
-#include "app/QtLog.h"
-#include "render/QtBackgroundImage.h"
+#include "render/QtBackgroundReader.h"
 #include "render/QtGeometrySquare.h"
 #include "render/QtOpenGLShaderProgram.h"
 #include "render/QtRenderScale.h"
@@ -21,14 +20,19 @@ QtRainRenderer::QtRainRenderer(QOpenGLWidget *widget)
     , m_program(nullptr)
     , m_reduced(nullptr)
     , m_background(0)
+    , m_backgroundPending(false)
+    , m_waitsForBackground(false)
 {
     setObjectName(QStringLiteral("QtRainRenderer"));
+    m_reader = QtBackgroundReader::instance();
+    connect(m_reader, &QtBackgroundReader::imageChanged, this, &QtRainRenderer::backgroundRead);
     m_geometry = new QtGeometrySquare(widget);
     m_program = new QtOpenGLShaderProgram(widget);
 }
 
 QtRainRenderer::~QtRainRenderer()
 {
+    releaseBackground();
     if (m_reduced || m_background) {
         m_widget->makeCurrent();
         delete m_reduced;
@@ -50,7 +54,7 @@ bool QtRainRenderer::create(const QString &vertexPath, const QString &fragmentPa
     delete m_reduced;
     m_reduced = nullptr;
     m_background = 0;
-    m_backgroundPath.clear();
+    m_backgroundPending = !m_backgroundPath.isEmpty();
 
     m_geometry->create();
     const bool loaded = m_program->load(vertexPath, fragmentPath);
@@ -61,6 +65,11 @@ bool QtRainRenderer::create(const QString &vertexPath, const QString &fragmentPa
 void QtRainRenderer::setSettings(const QtRainSettings &settings)
 {
     m_settings = settings;
+}
+
+void QtRainRenderer::setWaitsForBackground(bool waits)
+{
+    m_waitsForBackground = waits;
 }
 
 const QtRainSettings &QtRainRenderer::settings() const
@@ -114,21 +123,52 @@ void QtRainRenderer::drawRain(const QSize &size, float time)
 
 void QtRainRenderer::prepareBackground(const QSize &size)
 {
-    if (m_background && m_backgroundPath == m_settings.background)
+    const bool asked = m_settings.background == m_backgroundPath && size == m_backgroundSize;
+    if (m_background && asked && !m_backgroundPending)
         return;
-    m_backgroundPath = m_settings.background;
+    QtBackgroundReader *reader = m_reader;
+    if (!reader)
+        return;
+    if (!asked) {
+        releaseBackground();
+        m_backgroundPath = m_settings.background;
+        m_backgroundSize = size;
+        if (!m_backgroundPath.isEmpty()) {
+            reader->hold(m_backgroundPath, m_backgroundSize);
+            m_backgroundPending = true;
+        }
+    }
     QImage image;
-    if (!m_backgroundPath.isEmpty()) {
-        QString failure;
-        image = QtBackgroundImage::read(m_backgroundPath, size, &failure);
-        if (image.isNull())
-            QtLog::write(failure);
+    if (m_backgroundPending) {
+        const QtBackgroundReader::Status status = m_waitsForBackground
+                ? reader->readNow(m_backgroundPath, m_backgroundSize, &image)
+                : reader->image(m_backgroundPath, m_backgroundSize, &image);
+        // Until it is read, the picture shown before (cut for another
+        // size, perhaps) or black.
+        if (status == QtBackgroundReader::Reading && m_background)
+            return;
+        m_backgroundPending = status == QtBackgroundReader::Reading;
     }
     if (image.isNull()) {
         image = QImage(1, 1, QImage::Format_RGBA8888);
         image.fill(Qt::black);
     }
     uploadBackground(image);
+}
+
+void QtRainRenderer::backgroundRead(const QString &path, const QSize &viewSize)
+{
+    if (m_backgroundPending && path == m_backgroundPath && viewSize == m_backgroundSize)
+        m_widget->update();
+}
+
+void QtRainRenderer::releaseBackground()
+{
+    if (!m_backgroundPath.isEmpty() && m_reader)
+        m_reader->release(m_backgroundPath, m_backgroundSize);
+    m_backgroundPath.clear();
+    m_backgroundSize = QSize();
+    m_backgroundPending = false;
 }
 
 void QtRainRenderer::uploadBackground(const QImage &image)

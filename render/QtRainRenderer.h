@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QOpenGLFunctions>
+#include <QPointer>
 #include <QSize>
 
 #include "render/QtRainSettings.h"
@@ -10,6 +11,7 @@ class QImage;
 class QOpenGLFramebufferObject;
 class QOpenGLWidget;
 class QtGeometry;
+class QtBackgroundReader;
 class QtOpenGLShaderProgram;
 
 // Draws frames of the rain in a widget's OpenGL context: the GL state, the
@@ -32,9 +34,13 @@ public:
     // program built; its log went to the process's log (QtLog) otherwise.
     bool create(const QString &vertexPath = vertexShader, const QString &fragmentPath = fragmentShader);
     // The colours, speed and background picture of the frames drawn from
-    // now on. A new background path is read at the next frame drawn, at
-    // that frame's size.
+    // now on. The picture is read aside for the size of the frames drawn
+    // (again when that size changes); until it is read the frames show the
+    // one read before, or black.
     void setSettings(const QtRainSettings &settings);
+    // Whether a frame waits until its picture is read, as a single frame
+    // rendered off screen must; the views do not.
+    void setWaitsForBackground(bool waits);
     const QtRainSettings &settings() const;
 
     // For further inputs of shaders that declare them.
@@ -60,10 +66,14 @@ public:
 
 private:
     void drawRain(const QSize &size, float time);
-    // With the context current: the texture behind the rain, read again
-    // when the path changed; one black texel for none or a file that
-    // cannot be read.
+    // With the context current: the texture behind the rain, asked for
+    // again when the path or the size changed, uploaded once it is read;
+    // one black texel for none or a file that cannot be read.
     void prepareBackground(const QSize &size);
+    // The picture asked for is read: a frame is due to show it.
+    void backgroundRead(const QString &path, const QSize &viewSize);
+    // Lets the picture asked for go; none is asked for until the next frame.
+    void releaseBackground();
     void uploadBackground(const QImage &image);
     // The buffer of reduced frames, at size drawn.
     QOpenGLFramebufferObject *reducedTarget(const QSize &drawn);
@@ -73,8 +83,13 @@ private:
     QtOpenGLShaderProgram *m_program;
     QOpenGLFramebufferObject *m_reduced;
     QtRainSettings m_settings;
-    // The texture behind the rain, 0 until the first frame, and the path
-    // it was read from.
+    // The texture behind the rain, 0 until the first frame; the path and
+    // the size of the picture asked for, and whether it is still to come.
     GLuint m_background;
     QString m_backgroundPath;
+    QSize m_backgroundSize;
+    bool m_backgroundPending;
+    bool m_waitsForBackground;
+    // The process's reader; null once the application is gone.
+    QPointer<QtBackgroundReader> m_reader;
 };

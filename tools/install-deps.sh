@@ -17,7 +17,7 @@ packages="
 test_packages="
     libxcb-xfixes0-dev lld
     xvfb xauth xserver-xephyr openbox xcompmgr xdotool x11-utils imagemagick
-    mesa-utils glslang-tools
+    mesa-utils glslang-tools libjpeg-turbo-progs
     clang libclang-rt-14-dev
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy valgrind
     xscreensaver libxml2-utils icoutils dpkg-dev desktop-file-utils lintian

@@ -2,8 +2,10 @@
 #include "tests/support/ImageFiles.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/RainPixels.h"
+#include "tests/support/SettingsStore.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
+#include "tests/support/Xdotool.h"
 
 #include <QtTest>
 
@@ -28,6 +30,8 @@ private slots:
     void capsTheFrameRate();
     void unusableBackgroundGivesRainOverBlack_data();
     void unusableBackgroundGivesRainOverBlack();
+    void saverOverAPipeEndsAsAlways_data();
+    void saverOverAPipeEndsAsAlways();
 
 private:
     // The adapter drawing into window with options; its standard error kept.
@@ -247,6 +251,9 @@ void tst_HackPicture::unusableBackgroundGivesRainOverBlack()
     QVERIFY(start(window, { "--background", path }));
     QImage image;
     QTRY_VERIFY_WITH_TIMEOUT(showsRain(image = m_client->grab(window)), TimeLimit::start());
+    // The picture is read aside: its line comes when the reading has ended,
+    // before the memory it took is looked at.
+    QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), 1, TimeLimit::start());
     QTest::qWait(1000);
     QVERIFY(!showsColour(m_client->grab(window), magenta));
     const qint64 peak = peakResident();
@@ -263,6 +270,53 @@ void tst_HackPicture::unusableBackgroundGivesRainOverBlack()
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(path), qPrintable(lines.first()));
+    // Nothing it tried to read keeps it from ending as a daemon asks.
+    m_hack->terminate();
+    QVERIFY(m_hack->waitForExit(TimeLimit::endAfterSignal()));
+}
+
+void tst_HackPicture::saverOverAPipeEndsAsAlways_data()
+{
+    QTest::addColumn<bool>("click");
+    QTest::newRow("a click") << true;
+    QTest::newRow("SIGTERM") << false;
+}
+
+void tst_HackPicture::saverOverAPipeEndsAsAlways()
+{
+    QFETCH(bool, click);
+
+    // A stored background that is a pipe no one writes to, which a read
+    // would wait on for good.
+    const QString pipe = m_files.filePath(QStringLiteral("saver-pipe.jpg"));
+    QFile::remove(pipe);
+    QVERIFY(makeUnusableImage(pipe, QStringLiteral("pipe.jpg"), QByteArray()));
+    const SettingsStore store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.write(QStringLiteral("kelvane"), SettingsStore::text(QStringLiteral("Background"), pipe)));
+    QFile::remove(qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kelvane.log"));
+
+    TestProcess saver;
+    saver.setOutput(TestProcess::Dropped, TestProcess::Kept);
+    saver.environment().insert(QStringLiteral("XDG_CONFIG_HOME"),
+                               store.environment().value(QStringLiteral("XDG_CONFIG_HOME")));
+    QVERIFY(saver.start({ QStringLiteral("/s") }));
+    QVector<xcb_window_t> windows;
+    QTRY_VERIFY_WITH_TIMEOUT((windows = m_client->viewableWindowsOfClass("kelvane")).size() == 1, TimeLimit::start());
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(windows.first())), TimeLimit::start());
+    QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), 1, TimeLimit::start());
+    if (click) {
+        Xdotool::click(windows.first(), QPoint(10, 10));
+        QVERIFY(saver.waitForExit(TimeLimit::inputHandled()));
+        QCOMPARE(saver.exitCode(), 0);
+    } else {
+        saver.terminate();
+        QVERIFY(saver.waitForExit(TimeLimit::endAfterSignal()));
+    }
+    QCOMPARE(saver.standardError(), QByteArray());
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(pipe), qPrintable(lines.first()));
 }
 
 QTEST_GUILESS_MAIN(tst_HackPicture)

@@ -23,6 +23,7 @@ private slots:
     void eachColourChangesTheFrame();
     void backgroundShowsDimmedWhereTheRainLeavesThePixel();
     void changedBackgroundIsReadAgain();
+    void reshapedFrameIsCutAgain();
     void unusableBackgroundGivesBlackAndOneLogLine_data();
     void unusableBackgroundGivesBlackAndOneLogLine();
     void pathWithALineBreakStaysOneLogLine();
@@ -224,6 +225,46 @@ void tst_RainSettings::changedBackgroundIsReadAgain()
     QCOMPARE(pixelWith(red), QVector4D(backgroundDim, 0, 0, 1));
     QCOMPARE(pixelWith(blue), QVector4D(0, 0, backgroundDim, 1));
     QCOMPARE(pixelWith(QString()), QVector4D(0, 0, 0, 1));
+}
+
+void tst_RainSettings::reshapedFrameIsCutAgain()
+{
+    // A red band down the middle of a square picture, blue beside it: a
+    // wide frame shows the whole width, blue at the sides; a tall one only
+    // the middle, all red.
+    QImage picture(360, 360, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    for (int y = 0; y < 360; ++y)
+        for (int x = 60; x < 300; ++x)
+            picture.setPixel(x, y, qRgb(255, 0, 0));
+    const QString path = m_directory.filePath(QStringLiteral("band.png"));
+    QVERIFY(picture.save(path));
+
+    const QSize tall(90, 160);
+    QtRainSettings settings;
+    const QVector<QVector4D> bare = [&] {
+        QtOffscreenRainWidget renderer;
+        renderer.setRainSettings(settings);
+        return renderer.render(tall, frameTime) ? pixelsOf(renderer) : QVector<QVector4D>();
+    }();
+    QCOMPARE(bare.size(), tall.width() * tall.height());
+
+    settings.background = path;
+    QtOffscreenRainWidget renderer;
+    renderer.setRainSettings(settings);
+    QVERIFY(renderer.render(frameSize, frameTime));
+    QVERIFY(pixelsOf(renderer).contains(QVector4D(0, 0, backgroundDim, 1)));
+    QVERIFY(renderer.render(tall, frameTime));
+    const QVector<QVector4D> reshaped = pixelsOf(renderer);
+    int uncovered = 0;
+    for (int k = 0; k < bare.size(); ++k) {
+        if (bare.at(k) != QVector4D(0, 0, 0, 1))
+            continue;
+        ++uncovered;
+        QVERIFY2(reshaped.at(k) == QVector4D(backgroundDim, 0, 0, 1),
+                 qPrintable(QStringLiteral("%1,%2").arg(k % tall.width()).arg(k / tall.width())));
+    }
+    QVERIFY(uncovered > tall.width() * tall.height() / 10);
 }
 
 void tst_RainSettings::unusableBackgroundGivesBlackAndOneLogLine_data()

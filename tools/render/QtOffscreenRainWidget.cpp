@@ -19,6 +19,8 @@ QtOffscreenRainWidget::QtOffscreenRainWidget(const QString &vertexPath, const QS
     // framebuffer of their own size.
     resize(1, 1);
     m_rain = new QtRainRenderer(this);
+    // A single frame shows its picture: there is no later frame to wait for.
+    m_rain->setWaitsForBackground(true);
 }
 
 QtOffscreenRainWidget::~QtOffscreenRainWidget()
