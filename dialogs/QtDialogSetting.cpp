@@ -162,7 +162,9 @@ void fitToScreen(QtDialog &dialog, QWidget *picture)
     dialog.ensurePolished();
     const QSize room = screen->availableGeometry().size() - frameAllowance(dialog);
     const QSize needed = dialog.sizeHint();
-    const QSize full = picture->sizeHint();
+    // The picture's own size, whether it is the live view or the black
+    // stand-in of a machine that cannot draw it.
+    const QSize full = QtSorvex::preferredSize(*picture);
     if (full.isEmpty() || (needed.width() <= room.width() && needed.height() <= room.height()))
         return;
     const double scale = std::min(double(full.width() - (needed.width() - room.width())) / full.width(),

@@ -446,7 +446,8 @@ void tst_QtDialogSettingPicture::cancelledColourIsNotShown()
     QCOMPARE(tailColor->grab().toImage().pixelColor(centre), green);
     QCOMPARE(qtApp()->rainSettings().tailColor, QtRainSettings::defaultTailColor());
     dialog.reset();
-    QVERIFY2(storedText().contains("TailColor=#40cc66"), storedText().constData());
+    // A cancelled choice is no change: nothing of the tail is stored.
+    QVERIFY2(!storedText().contains("TailColor"), storedText().constData());
 }
 
 // Tab alone reaches every control of the dialog, in the order they are

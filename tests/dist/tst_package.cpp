@@ -292,8 +292,8 @@ void tst_Package::installedProgramShowsTheSettings()
     program.terminate();
     QVERIFY(program.waitForExit(TimeLimit::endAfterSignal()));
     QCOMPARE(program.exitCode(), 0);
-    // The settings dialog stores the flag when it goes.
-    QVERIFY(QFileInfo::exists(config));
+    // The settings dialog, closed with nothing changed, writes nothing.
+    QVERIFY(!QFileInfo::exists(config));
 }
 
 void tst_Package::installedAdapterRunsTheInstalledProgram()
