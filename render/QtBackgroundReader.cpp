@@ -92,17 +92,30 @@ void QtBackgroundReader::readNext()
     const std::shared_ptr<Mailbox> mailbox = m_mailbox;
     // The thread ends when the picture is read. One that a file holds up
     // for good is left behind when the program ends.
-    QThread *thread = QThread::create([mailbox, key] {
-        QString failure;
-        const QImage image = QtBackgroundImage::read(key.path, key.viewSize, &failure);
-        const QMutexLocker lock(&mailbox->mutex);
-        if (QtBackgroundReader *reader = mailbox->reader) {
-            QMetaObject::invokeMethod(
-                    reader, [reader, key, image, failure] { reader->threadFinished(key, image, failure); },
-                    Qt::QueuedConnection);
-        }
-    });
+    // A queued call to an object of the new thread runs there once its loop
+    // starts (the toolkit for Windows has no QThread::create).
+    QThread *thread = new QThread;
+    QObject *work = new QObject;
+    work->moveToThread(thread);
+    QMetaObject::invokeMethod(
+            work,
+            [mailbox, key, thread] {
+                QString failure;
+                const QImage image = QtBackgroundImage::read(key.path, key.viewSize, &failure);
+                {
+                    const QMutexLocker lock(&mailbox->mutex);
+                    if (QtBackgroundReader *reader = mailbox->reader) {
+                        QMetaObject::invokeMethod(
+                                reader,
+                                [reader, key, image, failure] { reader->threadFinished(key, image, failure); },
+                                Qt::QueuedConnection);
+                    }
+                }
+                thread->quit();
+            },
+            Qt::QueuedConnection);
     thread->setObjectName(QStringLiteral("QtBackgroundReader"));
+    connect(thread, &QThread::finished, work, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
