@@ -14,7 +14,7 @@ public:
     static void initMain();
 
 private slots:
-    void interface();
+    void publicInterface();
     void acceptsOneExistingFile();
 
 private:
@@ -38,7 +38,7 @@ QAbstractItemView *tst_QtDialogFileOpen::shownView(const QWidget *dialog)
     return nullptr;
 }
 
-void tst_QtDialogFileOpen::interface()
+void tst_QtDialogFileOpen::publicInterface()
 {
     QWidget parent;
     const QtDialogFileOpen dialog(&parent);

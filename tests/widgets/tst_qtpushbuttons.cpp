@@ -32,8 +32,8 @@ public:
 private slots:
     void initTestCase();
     void init();
-    void interface_data();
-    void interface();
+    void publicInterface_data();
+    void publicInterface();
     void icons();
     void mousePressOpensDialog_data();
     void mousePressOpensDialog();
@@ -172,7 +172,7 @@ void tst_QtPushButtons::addChangedRows()
     QTest::newRow("font changed") << Font << true;
 }
 
-void tst_QtPushButtons::interface_data()
+void tst_QtPushButtons::publicInterface_data()
 {
     QTest::addColumn<Picker>("picker");
     QTest::addColumn<QByteArray>("signal");
@@ -183,7 +183,7 @@ void tst_QtPushButtons::interface_data()
 
 // What a user of the class meets before any click: a button without text,
 // its value signal to connect to by name, and its dialog made but not shown.
-void tst_QtPushButtons::interface()
+void tst_QtPushButtons::publicInterface()
 {
     QFETCH(Picker, picker);
     QFETCH(QByteArray, signal);

@@ -23,7 +23,7 @@ public:
 
 private slots:
     void initTestCase();
-    void interface();
+    void publicInterface();
     void noFileSaysNone_data();
     void noFileSaysNone();
     void buttonsAreSquareAndLabelTakesTheRest();
@@ -114,7 +114,7 @@ bool tst_QtWidgetLabelFile::choose(const Fixture &fixture, const QString &path)
     return chosen && driver.handled() == 1;
 }
 
-void tst_QtWidgetLabelFile::interface()
+void tst_QtWidgetLabelFile::publicInterface()
 {
     const QString text = QStringLiteral("A first text far too long to fit, which the field shows as it is given");
     QWidget parent;
