@@ -72,7 +72,7 @@ QImage halves(const QSize &size, QRgb first, QRgb second, Qt::Orientation along)
     return picture;
 }
 
-bool near(QRgb pixel, QRgb expected)
+bool isNear(QRgb pixel, QRgb expected)
 {
     return qAbs(qRed(pixel) - qRed(expected)) < 40 && qAbs(qGreen(pixel) - qGreen(expected)) < 40
             && qAbs(qBlue(pixel) - qBlue(expected)) < 40;
@@ -309,15 +309,15 @@ void tst_QtBackgroundImage::readsAPhotoUprightAsItsTagSays()
     const QImage read = QtBackgroundImage::read(path, QSize(36, 64), &failure);
     QVERIFY2(!read.isNull(), qPrintable(failure));
     QCOMPARE(read.size(), QSize(36, 64));
-    QVERIFY2(near(read.pixel(18, 8), qRgb(255, 0, 0)), qPrintable(QString::number(read.pixel(18, 8), 16)));
-    QVERIFY2(near(read.pixel(18, 56), qRgb(0, 0, 255)), qPrintable(QString::number(read.pixel(18, 56), 16)));
+    QVERIFY2(isNear(read.pixel(18, 8), qRgb(255, 0, 0)), qPrintable(QString::number(read.pixel(18, 8), 16)));
+    QVERIFY2(isNear(read.pixel(18, 56), qRgb(0, 0, 255)), qPrintable(QString::number(read.pixel(18, 56), 16)));
     // The same picture in a wide view: the middle band of the upright
     // picture, where red meets blue.
     const QImage wide = QtBackgroundImage::read(path, QSize(64, 36), &failure);
     QVERIFY2(!wide.isNull(), qPrintable(failure));
     QCOMPARE(wide.size(), QSize(36, 20));
-    QVERIFY(near(wide.pixel(18, 1), qRgb(255, 0, 0)));
-    QVERIFY(near(wide.pixel(18, 18), qRgb(0, 0, 255)));
+    QVERIFY(isNear(wide.pixel(18, 1), qRgb(255, 0, 0)));
+    QVERIFY(isNear(wide.pixel(18, 18), qRgb(0, 0, 255)));
 }
 
 void tst_QtBackgroundImage::transparentPartsAreBlack()

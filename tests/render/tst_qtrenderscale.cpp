@@ -146,17 +146,17 @@ void tst_QtRenderScale::settlesOnTheMachine_data()
                                  << -1;
     // Full size in 30 ms, and a second of load that makes it too slow: once
     // the load has gone, full size is back within the settling time.
-    const QSize small(640, 360);
-    QTest::newRow("passing load 1.5") << Machine { small, 2, 120, 0.05, 10, 1, 1.5, 11 } << 1.0 << 1.0 << -1;
-    QTest::newRow("passing load 2") << Machine { small, 2, 120, 0.05, 10, 1, 2, 11 } << 1.0 << 1.0 << -1;
-    QTest::newRow("passing load 3") << Machine { small, 2, 120, 0.05, 10, 1, 3, 11 } << 1.0 << 1.0 << -1;
-    QTest::newRow("passing load 3, noisy") << Machine { small, 2, 120, 0.2, 10, 1, 3, 11 } << 1.0 << 1.0 << -1;
+    const QSize smallScreen(640, 360);
+    QTest::newRow("passing load 1.5") << Machine { smallScreen, 2, 120, 0.05, 10, 1, 1.5, 11 } << 1.0 << 1.0 << -1;
+    QTest::newRow("passing load 2") << Machine { smallScreen, 2, 120, 0.05, 10, 1, 2, 11 } << 1.0 << 1.0 << -1;
+    QTest::newRow("passing load 3") << Machine { smallScreen, 2, 120, 0.05, 10, 1, 3, 11 } << 1.0 << 1.0 << -1;
+    QTest::newRow("passing load 3, noisy") << Machine { smallScreen, 2, 120, 0.2, 10, 1, 3, 11 } << 1.0 << 1.0 << -1;
     // Steady loads just beyond what full size or a step below it can take,
     // where trying the scale found too slow again would go back and forth.
     QTest::newRow("full size just too slow")
-        << Machine { small, 2, 180, 0.2, 0, 1, 1 } << 0.75 << 0.9167 << -1;
+        << Machine { smallScreen, 2, 180, 0.2, 0, 1, 1 } << 0.75 << 0.9167 << -1;
     QTest::newRow("mostly fixed cost, too slow")
-        << Machine { small, 30, 80, 0.1, 0, 1, 1 } << 0.5 << 0.75 << -1;
+        << Machine { smallScreen, 30, 80, 0.1, 0, 1, 1 } << 0.5 << 0.75 << -1;
 }
 
 void tst_QtRenderScale::settlesOnTheMachine()
@@ -173,7 +173,7 @@ void tst_QtRenderScale::settlesOnTheMachine()
         QVERIFY(frame.scale >= QtRenderScale::floor - 1e-9);
         QVERIFY(frame.scale <= QtRenderScale::ceiling);
     }
-    // The first frames are drawn small until the machine's pace is known;
+    // The first frames are drawn smallScreen until the machine's pace is known;
     // after that first choice, at most one change every two seconds.
     const QVector<Frame> changed = changes(frames);
     for (int k = 1; k < changed.size(); ++k)
