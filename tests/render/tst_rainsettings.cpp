@@ -297,6 +297,9 @@ void tst_RainSettings::unusableBackgroundGivesBlackAndOneLogLine()
 // A file name may hold a line break; the log's line about it stays one.
 void tst_RainSettings::pathWithALineBreakStaysOneLogLine()
 {
+#ifdef Q_OS_WIN
+    QSKIP("A Windows file name cannot hold a line break");
+#endif
     const QString path = m_directory.filePath(QStringLiteral("first\nsecond.png"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
