@@ -234,13 +234,18 @@ void tst_HackPicture::unusableBackgroundGivesRainOverBlack()
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
 
-    // The same window without a picture, for the memory it takes.
+    // The same window with a small picture, for the memory it takes: the
+    // picture is read aside, so both runs have the reading thread.
+    const QString small = m_files.filePath(QStringLiteral("small.png"));
+    QImage smallPicture(16, 16, QImage::Format_RGB32);
+    smallPicture.fill(Qt::darkBlue);
+    QVERIFY(smallPicture.save(small));
     const xcb_window_t plain = m_client->createWindow(QRect(QPoint(0, 0), screenSized), magenta);
     m_windows.append(plain);
-    QVERIFY(start(plain, {}));
+    QVERIFY(start(plain, { "--background", small }));
     QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(plain)), TimeLimit::start());
     QTest::qWait(1000);
-    const qint64 withoutPicture = peakResident();
+    const qint64 withSmallPicture = peakResident();
     m_hack->stop();
 
     const QString path = m_files.filePath(name);
@@ -262,9 +267,9 @@ void tst_HackPicture::unusableBackgroundGivesRainOverBlack()
     // sanitizers; the fault this guards against, decoding the oversized file
     // as it stands, would cost gigabytes.
     const qint64 runToRun = 8 * 1024 * 1024;
-    qInfo("peak resident %lld kB, without a picture %lld kB", peak / 1024, withoutPicture / 1024);
-    QVERIFY2(peak <= withoutPicture + screenImage + runToRun,
-             qPrintable(QStringLiteral("%1 kB against %2 kB").arg(peak / 1024).arg(withoutPicture / 1024)));
+    qInfo("peak resident %lld kB, with a small picture %lld kB", peak / 1024, withSmallPicture / 1024);
+    QVERIFY2(peak <= withSmallPicture + screenImage + runToRun,
+             qPrintable(QStringLiteral("%1 kB against %2 kB").arg(peak / 1024).arg(withSmallPicture / 1024)));
     QVERIFY(m_hack->isRunning());
     QCOMPARE(m_hack->standardError(), QByteArray());
     const QStringList lines = logLines();
