@@ -90,10 +90,10 @@ void QtBackgroundReader::readNext()
     }
     m_reading = true;
     const std::shared_ptr<Mailbox> mailbox = m_mailbox;
-    // The thread ends when the picture is read. One that a file holds up
-    // for good is left behind when the program ends.
-    // A queued call to an object of the new thread runs there once its loop
-    // starts (the toolkit for Windows has no QThread::create).
+    // The read is a queued call to an object of a new thread, which runs
+    // there once the thread's loop starts (the toolkit for Windows has no
+    // QThread::create). The thread ends when the picture is read; one that a
+    // file holds up for good is left behind when the program ends.
     QThread *thread = new QThread;
     QObject *work = new QObject;
     work->moveToThread(thread);
