@@ -23,7 +23,7 @@ const QMap<QString, QString> &pictureOptions()
     static const QMap<QString, QString> options = {
         { "head-color", QtRainSettings::headColorKey }, { "tail-color", QtRainSettings::tailColorKey },
         { "speed", QtRainSettings::speedKey },          { "delay", QtRainSettings::frameRateKey },
-        { "background", QtRainSettings::backgroundKey },
+        { "background", QtRainSettings::backgroundKey }, { "screens", QtRainSettings::screensKey },
     };
     return options;
 }

@@ -11,6 +11,7 @@ const QString QtRainSettings::tailColorKey = QStringLiteral("TailColor");
 const QString QtRainSettings::speedKey = QStringLiteral("Speed");
 const QString QtRainSettings::frameRateKey = QStringLiteral("FrameRate");
 const QString QtRainSettings::backgroundKey = QStringLiteral("Background");
+const QString QtRainSettings::screensKey = QStringLiteral("Screens");
 const QString QtRainSettings::showFrameRateKey = QStringLiteral("ShowFrameRate");
 
 namespace {
@@ -97,9 +98,31 @@ std::optional<int> QtRainSettings::frameRateFromText(const QString &text)
     return frameRate;
 }
 
+QString QtRainSettings::screensText(Screens screens)
+{
+    switch (screens) {
+    case Screens::Across:
+        return QStringLiteral("across");
+    case Screens::Apart:
+        return QStringLiteral("apart");
+    case Screens::Same:
+        break;
+    }
+    return QStringLiteral("same");
+}
+
+std::optional<QtRainSettings::Screens> QtRainSettings::screensFromText(const QString &text)
+{
+    for (const Screens screens : { Screens::Same, Screens::Across, Screens::Apart }) {
+        if (text == screensText(screens))
+            return screens;
+    }
+    return std::nullopt;
+}
+
 QStringList QtRainSettings::keys()
 {
-    return { headColorKey, tailColorKey, speedKey, frameRateKey, backgroundKey };
+    return { headColorKey, tailColorKey, speedKey, frameRateKey, backgroundKey, screensKey };
 }
 
 QString QtRainSettings::flagText(bool flag)
@@ -115,6 +138,7 @@ QMap<QString, QString> QtRainSettings::texts() const
         { speedKey, speedText(speed) },
         { frameRateKey, frameRateText(frameRate) },
         { backgroundKey, background },
+        { screensKey, screensText(screens) },
     };
 }
 
@@ -131,6 +155,7 @@ QtRainSettings QtRainSettings::fromTexts(const QMap<QString, QString> &texts, QS
     // Any path is taken: whether it holds a picture is found where it is read.
     take(texts, backgroundKey, [](const QString &text) { return std::optional<QString>(text); },
          &settings.background, refused);
+    take(texts, screensKey, &screensFromText, &settings.screens, refused);
     return settings;
 }
 
@@ -145,11 +170,13 @@ QString QtRainSettings::expectedText(const QString &key)
             .arg(minimumFrameRate)
             .arg(maximumFrameRate)
             .arg(displayRateText);
+    if (key == screensKey)
+        return QStringLiteral("\"same\", \"across\" or \"apart\"");
     return QStringLiteral("a file name");
 }
 
 bool QtRainSettings::operator==(const QtRainSettings &other) const
 {
     return headColor == other.headColor && tailColor == other.tailColor && speed == other.speed
-            && frameRate == other.frameRate && background == other.background;
+            && frameRate == other.frameRate && background == other.background && screens == other.screens;
 }

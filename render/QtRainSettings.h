@@ -32,6 +32,12 @@ public:
     // An image drawn dimmed behind the rain; empty for black.
     QString background;
 
+    // How the screens of one desktop share the flight: each shows all of it
+    // (Same), each its own part of one view as through the windows of one
+    // cockpit (Across), or each from its own stretch of the path (Apart).
+    enum class Screens { Same, Across, Apart };
+    Screens screens = Screens::Same;
+
     static QVector3D defaultHeadColor() { return QVector3D(0.67f, 1.0f, 0.82f); }
     static QVector3D defaultTailColor() { return QVector3D(0.25f, 0.80f, 0.40f); }
 
@@ -63,6 +69,9 @@ public:
     static QString frameRateText(int frameRate);
     static std::optional<int> frameRateFromText(const QString &text);
     static const QString displayRateText;
+    // How the screens share the flight: "same", "across" or "apart".
+    static QString screensText(Screens screens);
+    static std::optional<Screens> screensFromText(const QString &text);
 
     // The keys of the settings store and of the preview's command line.
     static const QString headColorKey;
@@ -70,6 +79,7 @@ public:
     static const QString speedKey;
     static const QString frameRateKey;
     static const QString backgroundKey;
+    static const QString screensKey;
     // Every key above, in this order.
     static QStringList keys();
     // Whether the frames a second are written in a corner: passed on the

@@ -303,6 +303,12 @@ void tst_QtApplication::rainSettingsFrom_data()
     add("FrameRate", QVariant(30), "30");
     add("FrameRate", QVariant(120), QString());
 
+    add("Screens", text("same"), "same");
+    add("Screens", text("across"), "across");
+    add("Screens", text("apart"), "apart");
+    for (const char *bad : { "", "Across", "both", " same", "same ", "1" })
+        add("Screens", text(bad), QString());
+
     add("Background", text("/home/someone/Pictures/city.png"), "/home/someone/Pictures/city.png");
     add("Background", text(""), QString());
     // A settings file gives text with an unquoted comma as a list.
@@ -346,6 +352,7 @@ void tst_QtApplication::storedDefaultsAreTheExactDefaults()
     QCOMPARE(stored.value(QStringLiteral("Speed")), QStringLiteral("1"));
     QCOMPARE(stored.value(QStringLiteral("FrameRate")), QStringLiteral("40"));
     QCOMPARE(stored.value(QStringLiteral("Background")), QString());
+    QCOMPARE(stored.value(QStringLiteral("Screens")), QStringLiteral("same"));
 
     QVariantMap values;
     for (auto value = stored.cbegin(); value != stored.cend(); ++value)
@@ -370,6 +377,8 @@ void tst_QtApplication::rainSettingsRoundTrip_data()
     QTest::newRow("slow, capped") << QStringList{ "Speed=0.25", "FrameRate=10" };
     QTest::newRow("fast, display rate") << QStringList{ "Speed=4", "FrameRate=display" };
     QTest::newRow("quarter steps") << QStringList{ "Speed=1.75", "FrameRate=60" };
+    QTest::newRow("across the screens") << QStringList{ "Screens=across" };
+    QTest::newRow("screens apart") << QStringList{ "Screens=apart", "Speed=2" };
     QTest::newRow("plain picture") << QStringList{ "Background=" + QDir::tempPath() + "/city.png" };
     // What a settings file must quote or escape, and text beyond ASCII.
     QTest::newRow("awkward picture")
@@ -424,6 +433,7 @@ void tst_QtApplication::badStoredValueGivesDefaultAndOneLogLine_data()
     QTest::newRow("frame rate too high") << "FrameRate" << "240";
     QTest::newRow("frame rate malformed") << "FrameRate" << "vsync";
     QTest::newRow("frame rate empty") << "FrameRate" << "";
+    QTest::newRow("screens unknown") << "Screens" << "mirrored";
 }
 
 void tst_QtApplication::badStoredValueGivesDefaultAndOneLogLine()

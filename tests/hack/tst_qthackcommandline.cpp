@@ -74,6 +74,7 @@ void tst_QtHackCommandLine::parse_data()
     row("speed signed", { "-root", "--speed", "+2" }, unset, Target::Error, 0);
     row("delay negative", { "-root", "--delay", "-1" }, unset, Target::Error, 0);
     row("delay not a number", { "-root", "-delay", "soon" }, unset, Target::Error, 0);
+    row("screens unknown", { "-root", "--screens", "both" }, unset, Target::Error, 0);
     row("fps with a value", { "-root", "--fps=1" }, unset, Target::Error, 0);
 
     row("--help", { "--help" }, unset, Target::Help, 0);
@@ -143,7 +144,7 @@ namespace {
 // their places and anything else given after them.
 QStringList withDefaults(const QStringList &given)
 {
-    QStringList picture = { "HeadColor=#abffd1", "TailColor=#40cc66", "Speed=1", "FrameRate=40", "Background=" };
+    QStringList picture = { "HeadColor=#abffd1", "TailColor=#40cc66", "Speed=1", "FrameRate=40", "Background=", "Screens=same" };
     for (const QString &setting : given) {
         const QString key = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
         const int at = picture.indexOf(QRegularExpression(QRegularExpression::escape(key) + QStringLiteral(".*")));
@@ -174,6 +175,7 @@ void tst_QtHackCommandLine::pictureOptions_data()
     QTest::newRow("background") << QStringList{ "--background", "/home/a b/rain.jpg" }
                                 << withDefaults({ "Background=/home/a b/rain.jpg" });
     QTest::newRow("no background") << QStringList{ "--background=" } << withDefaults({ "Background=" });
+    QTest::newRow("across the screens") << QStringList{ "--screens", "across" } << withDefaults({ "Screens=across" });
     QTest::newRow("fps") << QStringList{ "--fps" } << withDefaults({ "ShowFrameRate=true" });
     QTest::newRow("no-fps after fps") << QStringList{ "--fps", "--no-fps" } << withDefaults({});
     QTest::newRow("the last one counts") << QStringList{ "--speed", "2", "--speed", "3" } << withDefaults({ "Speed=3" });
