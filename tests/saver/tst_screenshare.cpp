@@ -1,0 +1,357 @@
+#include "tests/support/FrameLog.h"
+#include "tests/support/PrivateDisplay.h"
+#include "tests/support/TestProcess.h"
+#include "tests/support/TimeLimit.h"
+#include "tests/support/XcbClient.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <signal.h>
+
+// How the screens of one desktop share the flight, seen from outside: the
+// saver on a nested server of two screens, and two adapters each drawing
+// into one half of the test's own screen, each grab against the frame the
+// renderer draws at the time the program's frame log gives.
+class tst_ScreenShare : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void eachScreenShowsItsPicture_data();
+    void eachScreenShowsItsPicture();
+    void screensShareOneClock();
+    void adaptersAcrossDrawTheHalvesOfOnePicture();
+
+private:
+    // What one window showed while its program stood still.
+    struct Shown {
+        QRect geometry;
+        QImage image;
+    };
+    bool startSaver(const QString &screens);
+    // Stops programs, grabs windows and reads the last frame of each view
+    // of them; the programs go on afterwards.
+    QVector<Shown> grabStill(const QVector<TestProcess *> &programs, QVector<FrameLog *> logs,
+                             const QVector<xcb_window_t> &windows, const XcbClient &client,
+                             QVector<float> *lastTimes);
+    // The renderer's frame with arguments; null when it failed.
+    QImage render(const QStringList &arguments);
+    QVector<xcb_window_t> saverWindows(const XcbClient &client, int count);
+
+    std::unique_ptr<PrivateDisplay> m_nested;
+    std::unique_ptr<TestProcess> m_saver;
+    std::vector<std::unique_ptr<TestProcess>> m_hacks;
+    std::unique_ptr<XcbClient> m_client;
+    QVector<xcb_window_t> m_windows;
+    QTemporaryDir m_files;
+};
+
+namespace {
+
+const QByteArray windowClass("kelvane");
+const QSize screenSize(320, 180);
+const QString wholeDesktop = QStringLiteral("640x180");
+// Frames a second the views ask for: a frame is 25 ms.
+constexpr double frameSeconds = 1.0 / 40.0;
+
+QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kelvane.conf");
+}
+
+// Pixels whose 8-bit channels differ by more than one between a and b, as
+// the pixel tests count them; a size that differs counts every pixel.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return qMax(a.width() * a.height(), b.width() * b.height());
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int most = qMax(qMax(qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q))), qAbs(qBlue(p) - qBlue(q)));
+            differing += most > 1 ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
+QString timeText(float time)
+{
+    return QString::number(double(time), 'g', 9);
+}
+
+// Seconds from iTime to the frame's end on the monotonic clock, the least
+// over a view's frames: where a frame's time was read, in effect. Views on
+// one clock agree on it to within a frame.
+QMap<QByteArray, double> clockOffsets(const QVector<FrameLogLine> &frames)
+{
+    QMap<QByteArray, double> offsets;
+    for (const FrameLogLine &frame : frames) {
+        const double offset = double(frame.ns) / 1e9 - double(frame.time);
+        const auto known = offsets.find(frame.view);
+        if (known == offsets.end())
+            offsets.insert(frame.view, offset);
+        else
+            *known = qMin(*known, offset);
+    }
+    return offsets;
+}
+
+} // namespace
+
+void tst_ScreenShare::initTestCase()
+{
+    QVERIFY(m_files.isValid());
+    QVERIFY(QFileInfo(TestProcess::binary()).isExecutable());
+    QVERIFY(QFileInfo(QStringLiteral(KELVANE_RENDER_BINARY)).isExecutable());
+    m_client.reset(new XcbClient);
+    QVERIFY(m_client->isConnected());
+}
+
+void tst_ScreenShare::cleanup()
+{
+    m_saver.reset();
+    m_hacks.clear();
+    for (const xcb_window_t window : qAsConst(m_windows))
+        m_client->destroyWindow(window);
+    m_windows.clear();
+    m_nested.reset();
+    QFile::remove(settingsFile());
+}
+
+bool tst_ScreenShare::startSaver(const QString &screens)
+{
+    QFile settings(settingsFile());
+    if (!settings.open(QIODevice::WriteOnly))
+        return false;
+    settings.write("[General]\nScreens=" + screens.toUtf8() + "\n");
+    settings.close();
+    m_nested.reset(new PrivateDisplay);
+    if (!m_nested->startXephyr({ screenSize, screenSize }))
+        return false;
+    m_saver.reset(new TestProcess);
+    m_saver->environment() = m_nested->environment();
+    m_saver->environment().insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
+    // Full resolution, as the renderer draws.
+    m_saver->environment().insert(QStringLiteral("KELVANE_RENDER_SCALE"), QStringLiteral("1"));
+    m_saver->setOutput(TestProcess::Dropped, TestProcess::Kept);
+    return m_saver->start({ QStringLiteral("/s") });
+}
+
+QVector<xcb_window_t> tst_ScreenShare::saverWindows(const XcbClient &client, int count)
+{
+    QVector<xcb_window_t> windows;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            windows = client.viewableWindowsOfClass(windowClass);
+            return windows.size() == count;
+        },
+        TimeLimit::start());
+    if (!shown)
+        return {};
+    std::sort(windows.begin(), windows.end(),
+              [&client](xcb_window_t a, xcb_window_t b) { return client.rootGeometry(a).x() < client.rootGeometry(b).x(); });
+    return windows;
+}
+
+QVector<tst_ScreenShare::Shown> tst_ScreenShare::grabStill(const QVector<TestProcess *> &programs,
+                                                          QVector<FrameLog *> logs,
+                                                          const QVector<xcb_window_t> &windows,
+                                                          const XcbClient &client, QVector<float> *lastTimes)
+{
+    for (TestProcess *program : programs)
+        ::kill(pid_t(program->processId()), SIGSTOP);
+    // What they wrote before they stopped.
+    QTest::qWait(300);
+    QVector<Shown> shown;
+    for (const xcb_window_t window : windows)
+        shown.append(Shown{ client.rootGeometry(window), client.grab(window).convertToFormat(QImage::Format_RGB32) });
+    lastTimes->clear();
+    for (FrameLog *log : logs) {
+        log->read();
+        QMap<QByteArray, float> last;
+        for (const FrameLogLine &frame : log->frames())
+            last.insert(frame.view, frame.time);
+        for (const float time : qAsConst(last))
+            lastTimes->append(time);
+    }
+    for (TestProcess *program : programs)
+        ::kill(pid_t(program->processId()), SIGCONT);
+    return shown;
+}
+
+QImage tst_ScreenShare::render(const QStringList &arguments)
+{
+    const QString path = m_files.filePath(QStringLiteral("frame.png"));
+    QFile::remove(path);
+    TestProcess renderer(QStringLiteral(KELVANE_RENDER_BINARY));
+    renderer.setOutput(TestProcess::Kept, TestProcess::Kept);
+    if (renderer.run(arguments + QStringList{ path }, 2 * TimeLimit::start()) != 0)
+        return QImage();
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// Each screen of two side by side shows what the renderer draws for it at
+// the time its frame log gives: the whole picture (same), its part of the
+// desktop's (across), or the whole from its own stretch of the walk (apart).
+void tst_ScreenShare::eachScreenShowsItsPicture_data()
+{
+    QTest::addColumn<QString>("screens");
+    QTest::newRow("same") << QStringLiteral("same");
+    QTest::newRow("across") << QStringLiteral("across");
+    QTest::newRow("apart") << QStringLiteral("apart");
+}
+
+void tst_ScreenShare::eachScreenShowsItsPicture()
+{
+    QFETCH(QString, screens);
+    QVERIFY(startSaver(screens));
+    XcbClient client(m_nested->display());
+    QVERIFY(client.isConnected());
+    const QVector<xcb_window_t> windows = saverWindows(client, 2);
+    QCOMPARE(windows.size(), 2);
+    FrameLog log(m_saver.get());
+    QVERIFY(log.waitForFrames(8, TimeLimit::start()));
+
+    // The frame on screen may be one the log has not told yet when the
+    // program stops: then it is looked at again.
+    bool matched = false;
+    QString mismatch;
+    for (int attempt = 0; attempt < 4 && !matched; ++attempt) {
+        QVector<float> times;
+        const QVector<Shown> shown = grabStill({ m_saver.get() }, { &log }, windows, client, &times);
+        QCOMPARE(times.size(), 2);
+        QVector<float> timeOf(2, -1);
+        for (int screen = 0; screen < 2; ++screen) {
+            QCOMPARE(shown.at(screen).geometry.size(), screenSize);
+            for (const float time : qAsConst(times)) {
+                QStringList arguments;
+                if (screens == QLatin1String("across"))
+                    arguments << QStringLiteral("--desktop") << wholeDesktop << QStringLiteral("--screen-at")
+                              << QStringLiteral("%1,0").arg(shown.at(screen).geometry.x());
+                arguments << QString::number(screenSize.width()) << QString::number(screenSize.height())
+                          << timeText(time);
+                const QImage expected = render(arguments);
+                QVERIFY(!expected.isNull());
+                const int differing = differingPixels(shown.at(screen).image, expected);
+                if (differing == 0)
+                    timeOf[screen] = time;
+                else
+                    mismatch = QStringLiteral("screen %1 at %2 s: %3 pixels differ").arg(screen).arg(time).arg(differing);
+            }
+        }
+        matched = timeOf.at(0) >= 0 && timeOf.at(1) >= 0;
+        if (!matched) {
+            QVERIFY(log.waitForFrames(log.frames().size() + 4, TimeLimit::start()));
+            continue;
+        }
+        if (screens == QLatin1String("across")) {
+            // The columns on either side of the edge are those of one
+            // picture of the whole desktop.
+            const QStringList whole{ QStringLiteral("640"), QStringLiteral("180") };
+            const QImage left = render(whole + QStringList{ timeText(timeOf.at(0)) });
+            const QImage right = render(whole + QStringList{ timeText(timeOf.at(1)) });
+            QCOMPARE(differingPixels(shown.at(0).image.copy(319, 0, 1, 180), left.copy(319, 0, 1, 180)), 0);
+            QCOMPARE(differingPixels(shown.at(1).image.copy(0, 0, 1, 180), right.copy(320, 0, 1, 180)), 0);
+        }
+        if (screens == QLatin1String("apart")) {
+            // Half the 480 s walk apart, give or take the frame between.
+            const double apart = std::fmod(std::fabs(double(timeOf.at(1)) - double(timeOf.at(0))), 480.0);
+            QVERIFY2(qAbs(apart - 240.0) < 0.5, qPrintable(QString::number(apart)));
+            QVERIFY(differingPixels(shown.at(0).image, shown.at(1).image) > screenSize.width() * screenSize.height() / 10);
+        } else {
+            // One clock for both: their frames are moments apart.
+            QVERIFY2(qAbs(timeOf.at(1) - timeOf.at(0)) < 0.5,
+                     qPrintable(QStringLiteral("%1 s against %2 s").arg(timeOf.at(0)).arg(timeOf.at(1))));
+        }
+    }
+    QVERIFY2(matched, qPrintable(mismatch));
+}
+
+// The two screens' views draw from one clock: the time each frame shows
+// lies on one line with the moment it reaches the screen, for both alike.
+void tst_ScreenShare::screensShareOneClock()
+{
+    QVERIFY(startSaver(QStringLiteral("across")));
+    XcbClient client(m_nested->display());
+    QVERIFY(client.isConnected());
+    QCOMPARE(saverWindows(client, 2).size(), 2);
+    FrameLog log(m_saver.get());
+    QVERIFY(log.waitForFrames(30, TimeLimit::start()));
+    const QMap<QByteArray, double> offsets = clockOffsets(log.frames().mid(10));
+    QCOMPARE(offsets.size(), 2);
+    const double apart = qAbs(offsets.first() - offsets.last());
+    QVERIFY2(apart < frameSeconds, qPrintable(QStringLiteral("%1 s apart").arg(apart)));
+}
+
+// A daemon starts one adapter for each monitor, each with its own window:
+// in across each draws its part of one picture, and the two processes meet
+// on one clock.
+void tst_ScreenShare::adaptersAcrossDrawTheHalvesOfOnePicture()
+{
+    const QSize root = m_client->rootSize();
+    QCOMPARE(root, QSize(640, 180));
+    QVector<TestProcess *> programs;
+    QVector<xcb_window_t> windows;
+    for (int half = 0; half < 2; ++half) {
+        const xcb_window_t window = m_client->createWindow(QRect(half * 320, 0, 320, 180), 0xff00ff);
+        m_windows.append(window);
+        windows.append(window);
+        m_hacks.emplace_back(new TestProcess(TestProcess::besideBinary(QStringLiteral("kelvane-hack"))));
+        TestProcess *hack = m_hacks.back().get();
+        hack->setOutput(TestProcess::Dropped, TestProcess::Kept);
+        hack->environment().remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+        hack->environment().insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
+        hack->environment().insert(QStringLiteral("KELVANE_RENDER_SCALE"), QStringLiteral("1"));
+        QVERIFY(hack->start({ QStringLiteral("--window-id"), QString::number(window), QStringLiteral("--screens"),
+                              QStringLiteral("across") }));
+        programs.append(hack);
+    }
+    FrameLog leftLog(programs.at(0));
+    FrameLog rightLog(programs.at(1));
+    QVERIFY(leftLog.waitForFrames(10, TimeLimit::start()));
+    QVERIFY(rightLog.waitForFrames(10, TimeLimit::start()));
+
+    // One clock, though two processes started apart.
+    const QMap<QByteArray, double> left = clockOffsets(leftLog.frames().mid(3));
+    const QMap<QByteArray, double> right = clockOffsets(rightLog.frames().mid(3));
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(right.size(), 1);
+    const double apart = qAbs(left.first() - right.first());
+    QVERIFY2(apart < frameSeconds, qPrintable(QStringLiteral("%1 s apart").arg(apart)));
+
+    bool matched = false;
+    QString mismatch;
+    for (int attempt = 0; attempt < 4 && !matched; ++attempt) {
+        QVector<float> times;
+        const QVector<Shown> shown = grabStill(programs, { &leftLog, &rightLog }, windows, *m_client, &times);
+        QCOMPARE(times.size(), 2);
+        matched = true;
+        for (int half = 0; half < 2; ++half) {
+            const QImage expected = render({ QStringLiteral("--desktop"), wholeDesktop, QStringLiteral("--screen-at"),
+                                             QStringLiteral("%1,0").arg(half * 320), QStringLiteral("320"),
+                                             QStringLiteral("180"), timeText(times.at(half)) });
+            const int differing = differingPixels(shown.at(half).image, expected);
+            if (differing != 0) {
+                matched = false;
+                mismatch = QStringLiteral("half %1 at %2 s: %3 pixels differ").arg(half).arg(times.at(half)).arg(differing);
+            }
+        }
+        if (!matched) {
+            QVERIFY(leftLog.waitForFrames(leftLog.frames().size() + 3, TimeLimit::start()));
+            QVERIFY(rightLog.waitForFrames(rightLog.frames().size() + 3, TimeLimit::start()));
+        }
+    }
+    QVERIFY2(matched, qPrintable(mismatch));
+}
+
+QTEST_GUILESS_MAIN(tst_ScreenShare)
+#include "tst_screenshare.moc"
