@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <memory>
 
@@ -103,6 +104,18 @@ QMap<QByteArray, double> clockOffsets(const QVector<FrameLogLine> &frames)
             *known = qMin(*known, offset);
     }
     return offsets;
+}
+
+// Seconds between one frame and the next, the median over frames of one view.
+double medianInterval(const QVector<FrameLogLine> &frames)
+{
+    QVector<double> intervals;
+    for (int k = 1; k < frames.size(); ++k)
+        intervals.append(double(frames.at(k).ns - frames.at(k - 1).ns) / 1e9);
+    if (intervals.isEmpty())
+        return 0;
+    std::sort(intervals.begin(), intervals.end());
+    return intervals.at(intervals.size() / 2);
 }
 
 } // namespace
@@ -277,7 +290,8 @@ void tst_ScreenShare::eachScreenShowsItsPicture()
 }
 
 // The two screens' views draw from one clock: the time each frame shows
-// lies on one line with the moment it reaches the screen, for both alike.
+// lies on one line with the moment it reaches the screen, for both alike
+// to within a frame.
 void tst_ScreenShare::screensShareOneClock()
 {
     QVERIFY(startSaver(QStringLiteral("across")));
@@ -286,10 +300,18 @@ void tst_ScreenShare::screensShareOneClock()
     QCOMPARE(saverWindows(client, 2).size(), 2);
     FrameLog log(m_saver.get());
     QVERIFY(log.waitForFrames(30, TimeLimit::start()));
-    const QMap<QByteArray, double> offsets = clockOffsets(log.frames().mid(10));
+    const QVector<FrameLogLine> frames = log.frames().mid(10);
+    const QMap<QByteArray, double> offsets = clockOffsets(frames);
     QCOMPARE(offsets.size(), 2);
+    double frame = frameSeconds;
+    for (const QByteArray &view : offsets.keys()) {
+        QVector<FrameLogLine> ofView;
+        std::copy_if(frames.cbegin(), frames.cend(), std::back_inserter(ofView),
+                     [&view](const FrameLogLine &line) { return line.view == view; });
+        frame = qMax(frame, medianInterval(ofView));
+    }
     const double apart = qAbs(offsets.first() - offsets.last());
-    QVERIFY2(apart < frameSeconds, qPrintable(QStringLiteral("%1 s apart").arg(apart)));
+    QVERIFY2(apart < frame, qPrintable(QStringLiteral("%1 s apart, a frame %2 s").arg(apart).arg(frame)));
 }
 
 // A daemon starts one adapter for each monitor, each with its own window:
@@ -301,6 +323,7 @@ void tst_ScreenShare::adaptersAcrossDrawTheHalvesOfOnePicture()
     QCOMPARE(root, QSize(640, 180));
     QVector<TestProcess *> programs;
     QVector<xcb_window_t> windows;
+    std::vector<std::unique_ptr<FrameLog>> logs;
     for (int half = 0; half < 2; ++half) {
         const xcb_window_t window = m_client->createWindow(QRect(half * 320, 0, 320, 180), 0xff00ff);
         m_windows.append(window);
@@ -314,19 +337,32 @@ void tst_ScreenShare::adaptersAcrossDrawTheHalvesOfOnePicture()
         QVERIFY(hack->start({ QStringLiteral("--window-id"), QString::number(window), QStringLiteral("--screens"),
                               QStringLiteral("across") }));
         programs.append(hack);
+        logs.emplace_back(new FrameLog(hack));
+        // The second starts well after the first: a clock of each
+        // process's own would show it.
+        QVERIFY(logs.back()->waitForFrames(3, TimeLimit::start()));
     }
-    FrameLog leftLog(programs.at(0));
-    FrameLog rightLog(programs.at(1));
-    QVERIFY(leftLog.waitForFrames(10, TimeLimit::start()));
-    QVERIFY(rightLog.waitForFrames(10, TimeLimit::start()));
+    FrameLog &leftLog = *logs.at(0);
+    FrameLog &rightLog = *logs.at(1);
+    // Enough frames for each to have drawn one without a wait.
+    QVERIFY(leftLog.waitForFrames(40, TimeLimit::start()));
+    QVERIFY(rightLog.waitForFrames(40, TimeLimit::start()));
 
-    // One clock, though two processes started apart.
-    const QMap<QByteArray, double> left = clockOffsets(leftLog.frames().mid(3));
-    const QMap<QByteArray, double> right = clockOffsets(rightLog.frames().mid(3));
+    // One clock, though two processes started seconds apart: they meet
+    // within a frame, as long as a frame takes while both draw.
+    const QVector<FrameLogLine> rightFrames = rightLog.frames().mid(5);
+    QVector<FrameLogLine> leftFrames;
+    for (const FrameLogLine &frame : leftLog.frames()) {
+        if (frame.ns >= rightFrames.first().ns)
+            leftFrames.append(frame);
+    }
+    const QMap<QByteArray, double> left = clockOffsets(leftFrames);
+    const QMap<QByteArray, double> right = clockOffsets(rightFrames);
     QCOMPARE(left.size(), 1);
     QCOMPARE(right.size(), 1);
+    const double frame = qMax(frameSeconds, qMax(medianInterval(leftFrames), medianInterval(rightFrames)));
     const double apart = qAbs(left.first() - right.first());
-    QVERIFY2(apart < frameSeconds, qPrintable(QStringLiteral("%1 s apart").arg(apart)));
+    QVERIFY2(apart < frame, qPrintable(QStringLiteral("%1 s apart, a frame %2 s").arg(apart).arg(frame)));
 
     bool matched = false;
     QString mismatch;
