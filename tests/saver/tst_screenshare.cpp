@@ -14,9 +14,9 @@
 #include <signal.h>
 
 // How the screens of one desktop share the flight, seen from outside: the
-// saver on a nested server of two screens, and two adapters each drawing
-// into one half of the test's own screen, each grab against the frame the
-// renderer draws at the time the program's frame log gives.
+// saver, and two adapters each drawing into a window on one screen, on a
+// nested server of two screens; each grab against the frame the renderer
+// draws at the time the program's frame log gives.
 class tst_ScreenShare : public QObject
 {
     Q_OBJECT
@@ -27,7 +27,8 @@ private slots:
     void eachScreenShowsItsPicture_data();
     void eachScreenShowsItsPicture();
     void screensShareOneClock();
-    void adaptersAcrossDrawTheHalvesOfOnePicture();
+    void adaptersDrawTheirScreens_data();
+    void adaptersDrawTheirScreens();
 
 private:
     // What one window showed while its program stood still.
@@ -48,8 +49,6 @@ private:
     std::unique_ptr<PrivateDisplay> m_nested;
     std::unique_ptr<TestProcess> m_saver;
     std::vector<std::unique_ptr<TestProcess>> m_hacks;
-    std::unique_ptr<XcbClient> m_client;
-    QVector<xcb_window_t> m_windows;
     QTemporaryDir m_files;
 };
 
@@ -125,17 +124,12 @@ void tst_ScreenShare::initTestCase()
     QVERIFY(m_files.isValid());
     QVERIFY(QFileInfo(TestProcess::binary()).isExecutable());
     QVERIFY(QFileInfo(QStringLiteral(KELVANE_RENDER_BINARY)).isExecutable());
-    m_client.reset(new XcbClient);
-    QVERIFY(m_client->isConnected());
 }
 
 void tst_ScreenShare::cleanup()
 {
     m_saver.reset();
     m_hacks.clear();
-    for (const xcb_window_t window : qAsConst(m_windows))
-        m_client->destroyWindow(window);
-    m_windows.clear();
     m_nested.reset();
     QFile::remove(settingsFile());
 }
@@ -314,28 +308,39 @@ void tst_ScreenShare::screensShareOneClock()
     QVERIFY2(apart < frame, qPrintable(QStringLiteral("%1 s apart, a frame %2 s").arg(apart).arg(frame)));
 }
 
-// A daemon starts one adapter for each monitor, each with its own window:
-// in across each draws its part of one picture, and the two processes meet
-// on one clock.
-void tst_ScreenShare::adaptersAcrossDrawTheHalvesOfOnePicture()
+// A daemon starts one adapter for each monitor, each with a window that
+// covers its monitor: each finds its place among the monitors from the
+// window system. Across, each draws its part of one picture, and the two
+// processes meet on one clock; apart, each flies its own stretch.
+void tst_ScreenShare::adaptersDrawTheirScreens_data()
 {
-    const QSize root = m_client->rootSize();
-    QCOMPARE(root, QSize(640, 180));
+    QTest::addColumn<QString>("screens");
+    QTest::newRow("across") << QStringLiteral("across");
+    QTest::newRow("apart") << QStringLiteral("apart");
+}
+
+void tst_ScreenShare::adaptersDrawTheirScreens()
+{
+    QFETCH(QString, screens);
+    m_nested.reset(new PrivateDisplay);
+    QVERIFY(m_nested->startXephyr({ screenSize, screenSize }));
+    XcbClient client(m_nested->display());
+    QVERIFY(client.isConnected());
     QVector<TestProcess *> programs;
     QVector<xcb_window_t> windows;
     std::vector<std::unique_ptr<FrameLog>> logs;
     for (int half = 0; half < 2; ++half) {
-        const xcb_window_t window = m_client->createWindow(QRect(half * 320, 0, 320, 180), 0xff00ff);
-        m_windows.append(window);
+        const xcb_window_t window = client.createWindow(QRect(QPoint(half * screenSize.width(), 0), screenSize), 0xff00ff);
         windows.append(window);
         m_hacks.emplace_back(new TestProcess(TestProcess::besideBinary(QStringLiteral("kelvane-hack"))));
         TestProcess *hack = m_hacks.back().get();
         hack->setOutput(TestProcess::Dropped, TestProcess::Kept);
+        hack->environment() = m_nested->environment();
         hack->environment().remove(QStringLiteral("XSCREENSAVER_WINDOW"));
         hack->environment().insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
         hack->environment().insert(QStringLiteral("KELVANE_RENDER_SCALE"), QStringLiteral("1"));
         QVERIFY(hack->start({ QStringLiteral("--window-id"), QString::number(window), QStringLiteral("--screens"),
-                              QStringLiteral("across") }));
+                              screens }));
         programs.append(hack);
         logs.emplace_back(new FrameLog(hack));
         // The second starts well after the first: a clock of each
@@ -362,24 +367,34 @@ void tst_ScreenShare::adaptersAcrossDrawTheHalvesOfOnePicture()
     QCOMPARE(right.size(), 1);
     const double frame = qMax(frameSeconds, qMax(medianInterval(leftFrames), medianInterval(rightFrames)));
     const double apart = qAbs(left.first() - right.first());
-    QVERIFY2(apart < frame, qPrintable(QStringLiteral("%1 s apart, a frame %2 s").arg(apart).arg(frame)));
+    if (screens == QLatin1String("across"))
+        QVERIFY2(apart < frame, qPrintable(QStringLiteral("%1 s apart, a frame %2 s").arg(apart).arg(frame)));
 
     bool matched = false;
     QString mismatch;
     for (int attempt = 0; attempt < 4 && !matched; ++attempt) {
         QVector<float> times;
-        const QVector<Shown> shown = grabStill(programs, { &leftLog, &rightLog }, windows, *m_client, &times);
+        const QVector<Shown> shown = grabStill(programs, { &leftLog, &rightLog }, windows, client, &times);
         QCOMPARE(times.size(), 2);
         matched = true;
         for (int half = 0; half < 2; ++half) {
-            const QImage expected = render({ QStringLiteral("--desktop"), wholeDesktop, QStringLiteral("--screen-at"),
-                                             QStringLiteral("%1,0").arg(half * 320), QStringLiteral("320"),
-                                             QStringLiteral("180"), timeText(times.at(half)) });
-            const int differing = differingPixels(shown.at(half).image, expected);
+            QStringList arguments;
+            if (screens == QLatin1String("across"))
+                arguments << QStringLiteral("--desktop") << wholeDesktop << QStringLiteral("--screen-at")
+                          << QStringLiteral("%1,0").arg(half * screenSize.width());
+            arguments << QString::number(screenSize.width()) << QString::number(screenSize.height())
+                      << timeText(times.at(half));
+            const int differing = differingPixels(shown.at(half).image, render(arguments));
             if (differing != 0) {
                 matched = false;
                 mismatch = QStringLiteral("half %1 at %2 s: %3 pixels differ").arg(half).arg(times.at(half)).arg(differing);
             }
+        }
+        if (matched && screens == QLatin1String("apart")) {
+            // Each process's own clock, started moments ago: the second
+            // monitor's half a walk of 480 s ahead.
+            QVERIFY2(times.at(0) < 240.0f && times.at(1) >= 240.0f,
+                     qPrintable(QStringLiteral("%1 s, %2 s").arg(times.at(0)).arg(times.at(1))));
         }
         if (!matched) {
             QVERIFY(leftLog.waitForFrames(leftLog.frames().size() + 3, TimeLimit::start()));
