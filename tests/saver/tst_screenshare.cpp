@@ -36,7 +36,7 @@ private:
         QRect geometry;
         QImage image;
     };
-    bool startSaver(const QString &screens);
+    bool startSaver(const QString &screens, const QList<QSize> &sizes);
     // Stops programs, grabs windows and reads the last frame of each view
     // of them; the programs go on afterwards.
     QVector<Shown> grabStill(const QVector<TestProcess *> &programs, QVector<FrameLog *> logs,
@@ -134,7 +134,7 @@ void tst_ScreenShare::cleanup()
     QFile::remove(settingsFile());
 }
 
-bool tst_ScreenShare::startSaver(const QString &screens)
+bool tst_ScreenShare::startSaver(const QString &screens, const QList<QSize> &sizes)
 {
     QFile settings(settingsFile());
     if (!settings.open(QIODevice::WriteOnly))
@@ -142,7 +142,7 @@ bool tst_ScreenShare::startSaver(const QString &screens)
     settings.write("[General]\nScreens=" + screens.toUtf8() + "\n");
     settings.close();
     m_nested.reset(new PrivateDisplay);
-    if (!m_nested->startXephyr({ screenSize, screenSize }))
+    if (!m_nested->startXephyr(sizes))
         return false;
     m_saver.reset(new TestProcess);
     m_saver->environment() = m_nested->environment();
@@ -209,18 +209,28 @@ QImage tst_ScreenShare::render(const QStringList &arguments)
 // Each screen of two side by side shows what the renderer draws for it at
 // the time its frame log gives: the whole picture (same), its part of the
 // desktop's (across), or the whole from its own stretch of the walk (apart).
+// Screens of different sizes line up along their top edges: the server lays
+// them out so, and has no way to put one lower.
 void tst_ScreenShare::eachScreenShowsItsPicture_data()
 {
     QTest::addColumn<QString>("screens");
-    QTest::newRow("same") << QStringLiteral("same");
-    QTest::newRow("across") << QStringLiteral("across");
-    QTest::newRow("apart") << QStringLiteral("apart");
+    QTest::addColumn<QList<QSize>>("sizes");
+    const QList<QSize> twins{ screenSize, screenSize };
+    const QList<QSize> wideAndSmall{ screenSize, QSize(200, 150) };
+    QTest::newRow("same") << QStringLiteral("same") << twins;
+    QTest::newRow("across") << QStringLiteral("across") << twins;
+    QTest::newRow("apart") << QStringLiteral("apart") << twins;
+    QTest::newRow("across, different sizes") << QStringLiteral("across") << wideAndSmall;
+    QTest::newRow("same, different sizes") << QStringLiteral("same") << wideAndSmall;
 }
 
 void tst_ScreenShare::eachScreenShowsItsPicture()
 {
     QFETCH(QString, screens);
-    QVERIFY(startSaver(screens));
+    QFETCH(QList<QSize>, sizes);
+    QVERIFY(startSaver(screens, sizes));
+    const QSize desktop(sizes.at(0).width() + sizes.at(1).width(), qMax(sizes.at(0).height(), sizes.at(1).height()));
+    const QString desktopText = QStringLiteral("%1x%2").arg(desktop.width()).arg(desktop.height());
     XcbClient client(m_nested->display());
     QVERIFY(client.isConnected());
     const QVector<xcb_window_t> windows = saverWindows(client, 2);
@@ -238,13 +248,14 @@ void tst_ScreenShare::eachScreenShowsItsPicture()
         QCOMPARE(times.size(), 2);
         QVector<float> timeOf(2, -1);
         for (int screen = 0; screen < 2; ++screen) {
-            QCOMPARE(shown.at(screen).geometry.size(), screenSize);
+            const QRect geometry = shown.at(screen).geometry;
+            QCOMPARE(geometry, QRect(QPoint(screen == 0 ? 0 : sizes.at(0).width(), 0), sizes.at(screen)));
             for (const float time : qAsConst(times)) {
                 QStringList arguments;
                 if (screens == QLatin1String("across"))
-                    arguments << QStringLiteral("--desktop") << wholeDesktop << QStringLiteral("--screen-at")
-                              << QStringLiteral("%1,0").arg(shown.at(screen).geometry.x());
-                arguments << QString::number(screenSize.width()) << QString::number(screenSize.height())
+                    arguments << QStringLiteral("--desktop") << desktopText << QStringLiteral("--screen-at")
+                              << QStringLiteral("%1,%2").arg(geometry.x()).arg(geometry.y());
+                arguments << QString::number(geometry.width()) << QString::number(geometry.height())
                           << timeText(time);
                 const QImage expected = render(arguments);
                 QVERIFY(!expected.isNull());
@@ -263,17 +274,20 @@ void tst_ScreenShare::eachScreenShowsItsPicture()
         if (screens == QLatin1String("across")) {
             // The columns on either side of the edge are those of one
             // picture of the whole desktop.
-            const QStringList whole{ QStringLiteral("640"), QStringLiteral("180") };
+            const QStringList whole{ QString::number(desktop.width()), QString::number(desktop.height()) };
             const QImage left = render(whole + QStringList{ timeText(timeOf.at(0)) });
             const QImage right = render(whole + QStringList{ timeText(timeOf.at(1)) });
-            QCOMPARE(differingPixels(shown.at(0).image.copy(319, 0, 1, 180), left.copy(319, 0, 1, 180)), 0);
-            QCOMPARE(differingPixels(shown.at(1).image.copy(0, 0, 1, 180), right.copy(320, 0, 1, 180)), 0);
+            const int edge = sizes.at(0).width();
+            const QRect leftColumn(edge - 1, 0, 1, sizes.at(0).height());
+            const QRect rightColumn(edge, 0, 1, sizes.at(1).height());
+            QCOMPARE(differingPixels(shown.at(0).image.copy(leftColumn), left.copy(leftColumn)), 0);
+            QCOMPARE(differingPixels(shown.at(1).image.copy(rightColumn.translated(-edge, 0)), right.copy(rightColumn)), 0);
         }
         if (screens == QLatin1String("apart")) {
             // Half the 480 s walk apart, give or take the frame between.
             const double apart = std::fmod(std::fabs(double(timeOf.at(1)) - double(timeOf.at(0))), 480.0);
             QVERIFY2(qAbs(apart - 240.0) < 0.5, qPrintable(QString::number(apart)));
-            QVERIFY(differingPixels(shown.at(0).image, shown.at(1).image) > screenSize.width() * screenSize.height() / 10);
+            QVERIFY(differingPixels(shown.at(0).image, shown.at(1).image) > sizes.at(1).width() * sizes.at(1).height() / 10);
         } else {
             // One clock for both: their frames are moments apart.
             QVERIFY2(qAbs(timeOf.at(1) - timeOf.at(0)) < 0.5,
@@ -288,7 +302,7 @@ void tst_ScreenShare::eachScreenShowsItsPicture()
 // to within a frame.
 void tst_ScreenShare::screensShareOneClock()
 {
-    QVERIFY(startSaver(QStringLiteral("across")));
+    QVERIFY(startSaver(QStringLiteral("across"), { screenSize, screenSize }));
     XcbClient client(m_nested->display());
     QVERIFY(client.isConnected());
     QCOMPARE(saverWindows(client, 2).size(), 2);
