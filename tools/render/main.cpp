@@ -17,6 +17,8 @@ const char *const description =
     "With --desktop and --screen-at it renders what a screen of WIDTH x HEIGHT at\n"
     "X,Y of that desktop shows when the screens show one flight across them all\n"
     "(Screens=across); the parts of a desktop side by side make its whole picture.\n"
+    "For example, the right-hand screen of a 640x360 and a 400x360 one:\n"
+    "  kelvane-render --desktop 1040x360 --screen-at 640,0 400 360 52.5 right.png\n"
     "\n"
 #ifdef Q_OS_WIN
     "Needs OpenGL 2.0 or later, as a desktop session has it with its graphics\n"
