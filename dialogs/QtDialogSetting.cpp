@@ -91,6 +91,37 @@ QComboBox *frameRateChoice(int frameRate, QWidget *parent)
     return choice;
 }
 
+// How the screens of a desktop share the flight, in the user's words, in
+// the order offered.
+struct ScreensItem {
+    QtRainSettings::Screens screens;
+    const char *text;
+};
+const ScreensItem screensItems[] = {
+    { QtRainSettings::Screens::Same, "The same picture on every screen" },
+    { QtRainSettings::Screens::Across, "One picture across all screens" },
+    { QtRainSettings::Screens::Apart, "A different picture on each screen" },
+};
+
+QComboBox *screensChoice(QtRainSettings::Screens screens, QWidget *parent)
+{
+    QComboBox *choice = new QComboBox(parent);
+    for (const ScreensItem &item : screensItems)
+        choice->addItem(QString::fromLatin1(item.text), int(item.screens));
+    choice->setCurrentIndex(choice->findData(int(screens)));
+    choice->setToolTip(QStringLiteral("How the full-screen saver fills a desktop of several screens. The picture "
+                                      "above is one view: it shows the whole flight whatever the choice."));
+    return choice;
+}
+
+// The live picture is one view, not a desktop: it shows the whole flight
+// whatever the screens share.
+QtRainSettings previewSettings(QtRainSettings settings)
+{
+    settings.screens = QtRainSettings::Screens::Same;
+    return settings;
+}
+
 // A colour darker than this in every channel cannot be told from black.
 constexpr int unseenChannel = 16;
 
@@ -129,7 +160,7 @@ void changeRainSettings(QtSorvex *preview, QLabel *unseen, const std::function<v
     change(settings);
     qtApp()->setRainSettings(settings);
     if (preview)
-        preview->setRainSettings(settings);
+        preview->setRainSettings(previewSettings(settings));
     unseen->setVisible(rainUnseen(settings));
 }
 
@@ -211,7 +242,7 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     const QtRainSettings settings = qtApp()->rainSettings();
     QtSorvex *preview = qobject_cast<QtSorvex *>(sorvex);
     if (preview)
-        preview->setRainSettings(settings);
+        preview->setRainSettings(previewSettings(settings));
 
     // Both colours on one row, to keep the dialog small.
     QWidget *colorRow = new QWidget(this);
@@ -278,6 +309,13 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
         changeRainSettings(preview, unseen, [chosen](QtRainSettings &changed) { changed.frameRate = chosen; });
     });
 
+    QComboBox *screens = screensChoice(settings.screens, this);
+    screens->setObjectName(QStringLiteral("screensComboBox"));
+    connect(screens, QOverload<int>::of(&QComboBox::activated), this, [preview, unseen, screens](int index) {
+        const auto chosen = QtRainSettings::Screens(screens->itemData(index).toInt());
+        changeRainSettings(preview, unseen, [chosen](QtRainSettings &changed) { changed.screens = chosen; });
+    });
+
     QtWidgetLabelFile *background = new QtWidgetLabelFile(QString(), this);
     background->setObjectName(QStringLiteral("backgroundField"));
     background->setFile(settings.background);
@@ -289,7 +327,7 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     restoreDefaults->setObjectName(QStringLiteral("restoreDefaultsButton"));
     restoreDefaults->setSizePolicy(QSizePolicy::Fixed, restoreDefaults->sizePolicy().verticalPolicy());
     connect(restoreDefaults, &QAbstractButton::clicked, this,
-            [preview, unseen, manualClose, headColor, tailColor, speed, speedValue, frameRate, background] {
+            [preview, unseen, manualClose, headColor, tailColor, speed, speedValue, frameRate, screens, background] {
                 const QtRainSettings defaults;
                 changeRainSettings(preview, unseen, [&defaults](QtRainSettings &changed) { changed = defaults; });
                 headColor->setColor(QtRainSettings::color(defaults.headColor));
@@ -300,6 +338,7 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
                 }
                 speedValue->setText(speedValueText(defaults.speed));
                 frameRate->setCurrentIndex(frameRateIndex(frameRate, defaults.frameRate));
+                screens->setCurrentIndex(screens->findData(int(defaults.screens)));
                 background->setFile(defaults.background);
                 // Manual close is off by default too.
                 manualClose->setChecked(false);
@@ -337,6 +376,7 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     layout->addRow(QStringLiteral("Colours:"), colorRow);
     layout->addRow(QStringLiteral("Speed:"), speedRow);
     layout->addRow(QStringLiteral("Frame rate:"), frameRate);
+    layout->addRow(QStringLiteral("Screens:"), screens);
     layout->addRow(QStringLiteral("Background:"), background);
     layout->addRow(QString(), restoreDefaults);
     layout->addRow(tune);
