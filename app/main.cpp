@@ -5,6 +5,7 @@
 #include "platform/PlatformProgram.h"
 #include "platform/PlatformShutdown.h"
 #include "platform/PlatformWindow.h"
+#include "render/QtScreenPlace.h"
 #include "render/QtSorvex.h"
 #include "saver/MainWindow.h"
 #include "saver/Preview.h"
@@ -103,6 +104,16 @@ int main(int argc, char *argv[])
                 QtLog::write(problem);
         }
         preview.reset(new Preview(QtCommandLine::hostWindow(arguments), nullptr));
+        // The adapter says where its window lies among the monitors; a
+        // preview of the display settings shows the whole flight.
+        if (given.contains(QtScreenPlace::key)) {
+            const std::optional<QtScreenPlace> place = QtScreenPlace::fromText(given.value(QtScreenPlace::key).toString());
+            if (place)
+                preview->setScreenPlace(*place);
+            else
+                QtLog::write(QStringLiteral("%1: not a place among the screens, '%2'; the whole picture is shown")
+                                 .arg(QtScreenPlace::key, given.value(QtScreenPlace::key).toString()));
+        }
         // A daemon's adapter asks for the frames a second in a corner.
         preview->setShowFrameRate(given.value(QtRainSettings::showFrameRateKey) == QtRainSettings::flagText(true));
         preview->show();

@@ -4,10 +4,13 @@
 #include "hack/QtHackCommandLine.h"
 #include "platform/PlatformSettings.h"
 #include "platform/PlatformWindow.h"
+#include "render/QtScreenPlace.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRect>
+#include <QVector>
 
 #include <cerrno>
 #include <cstdio>
@@ -73,12 +76,26 @@ int main(int argc, char *argv[])
                         .arg(quint64(window), 0, 16)
                         .arg(qEnvironmentVariable("DISPLAY")));
 
+    // Where the window lies among the monitors: a daemon starts one adapter
+    // for each, and the Screens setting decides what each draws of it.
+    platform::DesktopPlace desktopPlace;
+    QStringList picture = result.picture;
+    if (platform::desktopPlace(window, &desktopPlace)) {
+        QVector<QRect> monitors;
+        for (const platform::WindowRect &monitor : desktopPlace.monitors)
+            monitors += QRect(monitor.x, monitor.y, monitor.width, monitor.height);
+        const platform::WindowRect &own = desktopPlace.window;
+        const QtScreenPlace place =
+            QtScreenPlace::ofWindow(QRect(own.x, own.y, own.width, own.height), monitors);
+        picture << QtScreenPlace::key + QLatin1Char('=') + place.text();
+    }
+
     // The daemon's signals then reach the program that draws.
     const QByteArray program = kelvaneProgram();
     const QByteArray handle = QByteArray::number(quint64(window));
     // The picture's settings follow the window, as "Key=value".
     QByteArrayList texts = { program, QByteArrayLiteral("/p"), handle };
-    for (const QString &setting : result.picture)
+    for (const QString &setting : qAsConst(picture))
         texts << QFile::encodeName(setting);
     std::vector<char *> programArguments;
     for (QByteArray &text : texts)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -14,6 +15,29 @@ struct WindowSize
     int width;
     int height;
 };
+
+struct WindowRect
+{
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// Where a window lies on the desktop: its client area, and every monitor,
+// in the desktop's pixels from its top left corner (X11's root window;
+// Windows' virtual screen, whose corner may lie left of or above the
+// primary monitor's).
+struct DesktopPlace
+{
+    WindowRect window;
+    // In the window system's order; the whole desktop as one where the
+    // window system does not tell its monitors apart.
+    std::vector<WindowRect> monitors;
+};
+
+// False when the handle names no window or the window system would not say.
+bool desktopPlace(NativeWindow window, DesktopPlace *place);
 
 // The window behind everything on the default screen: the root window on
 // X11, the desktop window on Windows.

@@ -50,6 +50,45 @@ struct HostWindow::Private
     HWND host;
 };
 
+namespace {
+
+struct MonitorList
+{
+    POINT origin;
+    std::vector<WindowRect> monitors;
+};
+
+BOOL CALLBACK addMonitor(HMONITOR, HDC, LPRECT area, LPARAM data)
+{
+    MonitorList *list = reinterpret_cast<MonitorList *>(data);
+    list->monitors.push_back(WindowRect{ int(area->left - list->origin.x), int(area->top - list->origin.y),
+                                         int(area->right - area->left), int(area->bottom - area->top) });
+    return TRUE;
+}
+
+} // namespace
+
+bool desktopPlace(NativeWindow window, DesktopPlace *place)
+{
+    const HWND handle = reinterpret_cast<HWND>(window);
+    RECT client;
+    POINT corner = { 0, 0 };
+    if (!IsWindow(handle) || !GetClientRect(handle, &client) || !ClientToScreen(handle, &corner))
+        return false;
+    // The virtual screen's corner is the desktop's; monitors left of or
+    // above the primary one lie at negative coordinates.
+    MonitorList list;
+    list.origin = POINT{ GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN) };
+    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&list));
+    if (list.monitors.empty())
+        list.monitors.push_back(WindowRect{ 0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                                            GetSystemMetrics(SM_CYVIRTUALSCREEN) });
+    place->window = WindowRect{ int(corner.x - list.origin.x), int(corner.y - list.origin.y),
+                                int(client.right - client.left), int(client.bottom - client.top) };
+    place->monitors = list.monitors;
+    return true;
+}
+
 NativeWindow desktopWindow()
 {
     return reinterpret_cast<NativeWindow>(GetDesktopWindow());

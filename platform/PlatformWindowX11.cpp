@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
+#include <xcb/xinerama.h>
 
 #include <cstdlib>
 
@@ -140,6 +141,60 @@ void HostWindow::Private::reportDestroyed()
     const std::function<void()> current = std::move(gone);
     gone = nullptr;
     current();
+}
+
+// The monitors that Xinerama reports, in its order; none where it is not
+// active (one monitor, or a server without it).
+std::vector<WindowRect> xineramaMonitors(xcb_connection_t *connection)
+{
+    std::vector<WindowRect> monitors;
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_xinerama_id);
+    if (!extension || !extension->present)
+        return monitors;
+    xcb_xinerama_is_active_reply_t *active =
+        xcb_xinerama_is_active_reply(connection, xcb_xinerama_is_active(connection), nullptr);
+    const bool isActive = active && active->state;
+    std::free(active);
+    if (!isActive)
+        return monitors;
+    xcb_xinerama_query_screens_reply_t *screens =
+        xcb_xinerama_query_screens_reply(connection, xcb_xinerama_query_screens(connection), nullptr);
+    if (!screens)
+        return monitors;
+    const xcb_xinerama_screen_info_t *info = xcb_xinerama_query_screens_screen_info(screens);
+    for (int k = 0; k < xcb_xinerama_query_screens_screen_info_length(screens); ++k)
+        monitors.push_back(WindowRect{ info[k].x_org, info[k].y_org, info[k].width, info[k].height });
+    std::free(screens);
+    return monitors;
+}
+
+bool desktopPlace(NativeWindow handle, DesktopPlace *place)
+{
+    const X11Connection &x11 = X11Connection::shared();
+    const xcb_window_t window = X11Connection::windowOf(handle);
+    if (!x11.isConnected() || window == XCB_WINDOW_NONE)
+        return false;
+    xcb_connection_t *connection = x11.connection();
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    if (!geometry)
+        return false;
+    const xcb_window_t root = geometry->root;
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    xcb_get_geometry_reply_t *rootGeometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr);
+    const bool known = origin && rootGeometry;
+    if (known) {
+        place->window = WindowRect{ origin->dst_x, origin->dst_y, geometry->width, geometry->height };
+        place->monitors = xineramaMonitors(connection);
+        if (place->monitors.empty())
+            place->monitors.push_back(WindowRect{ 0, 0, rootGeometry->width, rootGeometry->height });
+    }
+    std::free(rootGeometry);
+    std::free(origin);
+    std::free(geometry);
+    return known;
 }
 
 NativeWindow desktopWindow()

@@ -77,6 +77,16 @@ const QtRainSettings &QtRainRenderer::settings() const
     return m_settings;
 }
 
+void QtRainRenderer::setDesktopPart(const QtScreenPlace &place)
+{
+    m_desktopPart = place;
+}
+
+const QtScreenPlace &QtRainRenderer::desktopPart() const
+{
+    return m_desktopPart;
+}
+
 QtOpenGLShaderProgram *QtRainRenderer::program() const
 {
     return m_program;
@@ -91,12 +101,12 @@ void QtRainRenderer::draw(const QSize &size, double scale, float time, QOpenGLFr
             target->bind();
         else
             QOpenGLFramebufferObject::bindDefault();
-        drawRain(size, time);
+        drawRain(size, size, time);
         return;
     }
     QOpenGLFramebufferObject *reduced = reducedTarget(drawn);
     reduced->bind();
-    drawRain(drawn, time);
+    drawRain(drawn, size, time);
     QOpenGLFramebufferObject::blitFramebuffer(target, QRect(QPoint(), size), reduced, QRect(QPoint(), drawn),
                                               GL_COLOR_BUFFER_BIT, GL_LINEAR, 0, 0,
                                               QOpenGLFramebufferObject::DontRestoreFramebufferBinding);
@@ -107,10 +117,14 @@ void QtRainRenderer::draw(const QSize &size, double scale, float time, QOpenGLFr
     glViewport(0, 0, size.width(), size.height());
 }
 
-void QtRainRenderer::drawRain(const QSize &size, float time)
+void QtRainRenderer::drawRain(const QSize &drawn, const QSize &size, float time)
 {
-    glViewport(0, 0, size.width(), size.height());
-    m_program->setUniformValue("iResolution", QVector2D(float(size.width()), float(size.height())));
+    glViewport(0, 0, drawn.width(), drawn.height());
+    m_program->setUniformValue("iResolution", QVector2D(float(drawn.width()), float(drawn.height())));
+    const QSizeF desktop = m_desktopPart.drawnDesktopSize(size, drawn);
+    const QPointF offset = m_desktopPart.drawnOffset(size, drawn);
+    m_program->setUniformValue("iDesktopSize", QVector2D(float(desktop.width()), float(desktop.height())));
+    m_program->setUniformValue("iViewOffset", QVector2D(float(offset.x()), float(offset.y())));
     m_program->setUniformValue("iTime", GLfloat(time));
     m_program->setUniformValue("iHeadColor", m_settings.headColor);
     m_program->setUniformValue("iTailColor", m_settings.tailColor);

@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include "render/QtRainSettings.h"
+#include "render/QtScreenPlace.h"
 
 class QImage;
 class QOpenGLFramebufferObject;
@@ -42,6 +43,10 @@ public:
     // rendered off screen must; the views do not.
     void setWaitsForBackground(bool waits);
     const QtRainSettings &settings() const;
+    // Where the frames drawn from now on lie in the desktop's one picture;
+    // none (the default) draws the view as a desktop of its own.
+    void setDesktopPart(const QtScreenPlace &place);
+    const QtScreenPlace &desktopPart() const;
 
     // For further inputs of shaders that declare them.
     QtOpenGLShaderProgram *program() const;
@@ -65,7 +70,8 @@ public:
     static void resetProjection();
 
 private:
-    void drawRain(const QSize &size, float time);
+    // drawn pixels of a frame for a view of size pixels.
+    void drawRain(const QSize &drawn, const QSize &size, float time);
     // With the context current: the texture behind the rain, asked for
     // again when the path or the size changed, uploaded once it is read;
     // one black texel for none or a file that cannot be read.
@@ -83,6 +89,7 @@ private:
     QtOpenGLShaderProgram *m_program;
     QOpenGLFramebufferObject *m_reduced;
     QtRainSettings m_settings;
+    QtScreenPlace m_desktopPart;
     // The texture behind the rain, 0 until the first frame; the path and
     // the size of the picture asked for, and whether it is still to come.
     GLuint m_background;

@@ -1,6 +1,7 @@
 #include "render/QtRenderScale.h"
 
 #include <QHash>
+#include <QSet>
 #include <QtMath>
 
 #include <algorithm>
@@ -64,6 +65,13 @@ QHash<const QtRenderScale *, double> &animating()
     return costs;
 }
 
+// The scales whose views show one picture together.
+QSet<const QtRenderScale *> &sharingPicture()
+{
+    static QSet<const QtRenderScale *> scales;
+    return scales;
+}
+
 } // namespace
 
 QtRenderScale::QtRenderScale(QObject *parent)
@@ -81,6 +89,7 @@ QtRenderScale::QtRenderScale(QObject *parent)
 QtRenderScale::~QtRenderScale()
 {
     leaveRound();
+    setSharesPicture(false);
 }
 
 void QtRenderScale::frameShown(double now, double ownSeconds)
@@ -242,6 +251,26 @@ void QtRenderScale::change(double now, double scale)
 double QtRenderScale::scale() const
 {
     return m_pinned > 0 ? m_pinned : m_scale;
+}
+
+void QtRenderScale::setSharesPicture(bool shares)
+{
+    if (shares)
+        sharingPicture().insert(this);
+    else
+        sharingPicture().remove(this);
+}
+
+double QtRenderScale::pictureScale() const
+{
+    double shared = scale();
+    if (!sharingPicture().contains(this))
+        return shared;
+    for (const QtRenderScale *other : qAsConst(sharingPicture())) {
+        if (animating().contains(other))
+            shared = qMin(shared, other->scale());
+    }
+    return shared;
 }
 
 QSize QtRenderScale::drawnSize(const QSize &pixels, double scale)

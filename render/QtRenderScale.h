@@ -65,6 +65,13 @@ public:
     static double roundSeconds();
 
     double scale() const;
+    // Views that show one picture together (the screens of one desktop
+    // across) draw at one scale, the lowest of theirs among those that
+    // animate, so that the edge between two screens never shows a sharper
+    // and a softer half.
+    void setSharesPicture(bool shares);
+    // The scale to draw at: scale(), or the one shared.
+    double pictureScale() const;
     // The size a frame for a view of pixels is drawn at, for scale.
     static QSize drawnSize(const QSize &pixels, double scale);
 

@@ -6,12 +6,14 @@
 #include "render/QtRainRenderer.h"
 #include "render/QtRenderScale.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QScreen>
+#include <QSet>
 #include <QWindow>
 
 #include <cmath>
@@ -26,14 +28,29 @@ namespace {
 constexpr qint64 shaderTimePeriod = 32 * 480 * 1000;
 
 // With KELVANE_FRAME_LOG set, every frame shown is written to the standard
-// error as "kelvane-frame <monotonic clock in ns> view <id> scale <scale>",
-// for the benchmark to count frames, time the start-up and see the scale
-// each view settles on from outside.
-void logFrameShown(const QtSorvex *view, double scale)
+// error as "kelvane-frame <monotonic clock in ns> view <id> scale <scale>
+// time <iTime>", for the benchmark to count frames, time the start-up and
+// see the scale each view settles on from outside, and for the tests to
+// render the frame a screen shows.
+void logFrameShown(const QtSorvex *view, double scale, float time)
 {
-    std::fprintf(stderr, "kelvane-frame %lld view %p scale %.4f\n",
+    std::fprintf(stderr, "kelvane-frame %lld view %p scale %.4f time %.9g\n",
                  static_cast<long long>(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs()),
-                 static_cast<const void *>(view), scale);
+                 static_cast<const void *>(view), scale, double(time));
+}
+
+// The clock of every view of the process, and the views that are ready.
+struct FlightClock {
+    QElapsedTimer timer;
+    // Milliseconds since the epoch on the wall clock when the timer started.
+    qint64 wallClockStart = 0;
+    QSet<const QtSorvex *> views;
+};
+
+FlightClock &flightClock()
+{
+    static FlightClock clock;
+    return clock;
 }
 
 } // namespace
@@ -43,6 +60,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
     , m_clock(nullptr)
     , m_rain(nullptr)
     , m_scale(nullptr)
+    , m_frameTime(0)
     , m_frameStarted(-1)
     , m_logFrames(qEnvironmentVariableIsSet("KELVANE_FRAME_LOG"))
     , m_animation(nullptr)
@@ -74,6 +92,7 @@ QtSorvex::QtSorvex(QWidget *parent, Qt::WindowFlags flags)
 
 QtSorvex::~QtSorvex()
 {
+    leaveClock();
     delete m_frameRateLabel;
     delete m_animation;
     delete m_scale;
@@ -88,6 +107,7 @@ void QtSorvex::initializeGL()
     // Started before the upload and the shader build, so that their time
     // counts into the first frame.
     m_clock->start();
+    joinClock();
     // A program that cannot be built draws nothing, however often it is
     // asked (and the toolkit would warn at every frame): no frames then.
     m_buildFailed = !m_rain->create();
@@ -117,7 +137,61 @@ void QtSorvex::paintGL()
     // widget's size times the ratio, rounded as QOpenGLWidget rounds it.
     const QSize pixels = size() * devicePixelRatioF();
     m_frameStarted = m_clock->nsecsElapsed();
-    m_rain->draw(pixels, m_scale->scale(), shaderTime(m_clock->elapsed()));
+    m_frameTime = frameTime();
+    m_rain->draw(pixels, m_scale->pictureScale(), m_frameTime);
+}
+
+float QtSorvex::frameTime() const
+{
+    const QtRainSettings &settings = m_rain->settings();
+    const bool across = m_rain->desktopPart().isPartOfDesktop();
+    const qint64 apart = settings.screens == QtRainSettings::Screens::Apart ? m_place.apartMilliseconds(settings.speed) : 0;
+    return shaderTime(flightMilliseconds(across) + apart);
+}
+
+void QtSorvex::joinClock()
+{
+    FlightClock &clock = flightClock();
+    clock.views.insert(this);
+    // The first view ready starts it; a lone view's new context too, so
+    // that its time counts from its latest initialisation.
+    if (clock.views.size() == 1) {
+        clock.timer.start();
+        clock.wallClockStart = QDateTime::currentMSecsSinceEpoch();
+    }
+}
+
+void QtSorvex::leaveClock()
+{
+    flightClock().views.remove(this);
+}
+
+qint64 QtSorvex::flightMilliseconds(bool fromWallClock)
+{
+    const FlightClock &clock = flightClock();
+    if (!clock.timer.isValid())
+        return 0;
+    // The steady timer keeps the time smooth when the wall clock is set.
+    return clock.timer.elapsed() + (fromWallClock ? clock.wallClockStart : 0);
+}
+
+void QtSorvex::setScreenPlace(const QtScreenPlace &place)
+{
+    m_place = place;
+    applyScreenPlace();
+    update();
+}
+
+QtScreenPlace QtSorvex::screenPlace() const
+{
+    return m_place;
+}
+
+void QtSorvex::applyScreenPlace()
+{
+    const bool across = m_rain->settings().screens == QtRainSettings::Screens::Across && m_place.isPartOfDesktop();
+    m_rain->setDesktopPart(across ? m_place : QtScreenPlace());
+    m_scale->setSharesPicture(across);
 }
 
 QSize QtSorvex::minimumSizeHint() const
@@ -218,6 +292,7 @@ int QtSorvex::frameInterval(int frameRate, double refreshRate)
 void QtSorvex::setRainSettings(const QtRainSettings &settings)
 {
     m_rain->setSettings(settings);
+    applyScreenPlace();
     if (m_animating)
         m_animation->start(chosenInterval());
     update();
@@ -349,7 +424,7 @@ void QtSorvex::resizeEvent(QResizeEvent *event)
 void QtSorvex::frameShown()
 {
     if (m_logFrames)
-        logFrameShown(this, m_scale->scale());
+        logFrameShown(this, m_scale->pictureScale(), m_frameTime);
     // From the start of drawing to the frame on screen: what the frame
     // cost, however long the view then waits for its next tick. A window
     // composed again without a new frame (the frame rate's label changed)

@@ -4,6 +4,7 @@
 #include <QOpenGLWidget>
 
 #include "render/QtRainSettings.h"
+#include "render/QtScreenPlace.h"
 
 class QElapsedTimer;
 class QLabel;
@@ -36,6 +37,21 @@ public:
     // shows them.
     void setRainSettings(const QtRainSettings &settings);
     QtRainSettings rainSettings() const;
+
+    // Where the view stands among the screens of the desktop, for the
+    // Screens setting: across it shows its part of the desktop's one
+    // picture, apart its own stretch of the walk. A view given none (the
+    // preview, the dialog's picture) shows the whole flight whatever the
+    // setting.
+    void setScreenPlace(const QtScreenPlace &place);
+    QtScreenPlace screenPlace() const;
+
+    // Milliseconds on the clock that the views of the process share: it
+    // starts when the first of them is ready (and again when a view is
+    // ready while no other is). Across, the views of separate processes
+    // (one a screen) meet on it: it then counts from the system's wall
+    // clock, which they all read alike.
+    static qint64 flightMilliseconds(bool fromWallClock);
 
     // Milliseconds between the frames a view asks for at frameRate frames a
     // second (QtRainSettings::displayRate: refreshRate's, where the screen
@@ -96,10 +112,20 @@ private:
     void leaveRound();
     // Milliseconds between frames at the chosen rate on the view's screen.
     int chosenInterval() const;
+    // The part of the picture and the scale the settings and place ask for.
+    void applyScreenPlace();
+    // iTime of the frame drawn now.
+    float frameTime() const;
+    // The view is ready, or gone, for the clock the views share.
+    void joinClock();
+    void leaveClock();
 
     QElapsedTimer *m_clock;
     QtRainRenderer *m_rain;
     QtRenderScale *m_scale;
+    QtScreenPlace m_place;
+    // iTime of the frame being drawn, for the frame log.
+    float m_frameTime;
     // On the clock, when the frame being drawn began; -1 when none is.
     qint64 m_frameStarted;
     // Whether every frame shown is written to the standard error.

@@ -44,11 +44,16 @@ MainWindow::MainWindow(QWidget *parent, bool withPicture)
 QVector<QSharedPointer<MainWindow>> MainWindow::coverScreens(bool withPicture)
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
+    QVector<QRect> geometries;
+    for (const QScreen *screen : screens)
+        geometries += screen->geometry();
     QVector<QSharedPointer<MainWindow>> windows(screens.size());
     // All windows are placed before any is shown, so that each goes
     // full-screen on the screen that holds its position.
     for (int i = 0; i < screens.size(); ++i) {
         windows[i].reset(new MainWindow(nullptr, withPicture));
+        // The Screens setting decides what each screen makes of its place.
+        windows.at(i)->setScreenPlace(QtScreenPlace::among(geometries, i));
         windows.at(i)->move(screenCentre(screens.at(i)->geometry()));
     }
     for (int i = 0; i < windows.size(); ++i) {

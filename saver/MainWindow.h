@@ -20,7 +20,8 @@ public:
     explicit MainWindow(QWidget *parent, bool withPicture = true);
 
     // One window for every screen, in the toolkit's order of the screens,
-    // each shown full-screen on its own screen; none where there is no screen.
+    // each shown full-screen on its own screen and told its place among
+    // them; none where there is no screen.
     static QVector<QSharedPointer<MainWindow>> coverScreens(bool withPicture);
     // Ends the saver, as its input does, once another program takes the
     // focus from the windows: it would get the keys meant to end the saver.

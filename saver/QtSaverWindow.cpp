@@ -34,6 +34,7 @@ void QtSaverWindow::showPicture()
     m_view->setGeometry(rect());
     m_view->setRainSettings(qtApp()->rainSettings());
     m_view->setShowFrameRate(m_showFrameRate);
+    m_view->setScreenPlace(m_place);
     m_view->show();
 }
 
@@ -42,6 +43,13 @@ void QtSaverWindow::setShowFrameRate(bool show)
     m_showFrameRate = show;
     if (m_view)
         m_view->setShowFrameRate(show);
+}
+
+void QtSaverWindow::setScreenPlace(const QtScreenPlace &place)
+{
+    m_place = place;
+    if (m_view)
+        m_view->setScreenPlace(place);
 }
 
 QtSorvex *QtSaverWindow::view() const

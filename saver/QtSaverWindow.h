@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/QtScreenPlace.h"
+
 #include <QWidget>
 
 class QtSorvex;
@@ -26,6 +28,9 @@ public:
     // Whether the view writes its frames a second in a corner, as a
     // daemon's --fps asks; for a view put in later too.
     void setShowFrameRate(bool show);
+    // Where the window stands among the screens (QtSorvex::setScreenPlace);
+    // for a view put in later too.
+    void setScreenPlace(const QtScreenPlace &place);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -34,4 +39,5 @@ protected:
 private:
     QtSorvex *m_view;
     bool m_showFrameRate;
+    QtScreenPlace m_place;
 };

@@ -11,7 +11,7 @@
 set -eu
 packages="
     build-essential cmake ccache
-    qtbase5-dev qtbase5-dev-tools libgl-dev libxcb1-dev libxcb-dpms0-dev libxcb-screensaver0-dev
+    qtbase5-dev qtbase5-dev-tools libgl-dev libxcb1-dev libxcb-dpms0-dev libxcb-screensaver0-dev libxcb-xinerama0-dev
     libgl1-mesa-dri fonts-dejavu-core
 "
 test_packages="

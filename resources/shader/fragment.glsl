@@ -16,6 +16,11 @@ uniform vec3 iTailColor;
 uniform float iSpeed;
 // Drawn, dimmed, where the rain leaves a pixel uncovered; black for none.
 uniform sampler2D iBackground;
+// Where the view shows a part of one picture of a larger desktop: the
+// desktop's size and the view's lower left corner in it, in the pixels
+// drawn. Left unset (zero), the view is its own desktop.
+uniform vec2 iDesktopSize;
+uniform vec2 iViewOffset;
 
 // Horizontal cells one ray visits: trades picture depth for speed.
 const int ITERATIONS = 40;
@@ -583,7 +588,9 @@ void main()
         return;
     }
 
-    vec2 uv = (gl_FragCoord.xy * 2.0 - iResolution) / iResolution.y;
+    // Each pixel's ray is the one it has in a view the size of the desktop.
+    vec2 desktop = iDesktopSize.y > 0.0 ? iDesktopSize : iResolution;
+    vec2 uv = ((gl_FragCoord.xy + iViewOffset) * 2.0 - desktop) / desktop.y;
     float time = iTime * iSpeed;
 
     vec3 ro;
@@ -593,6 +600,7 @@ void main()
     // The rain over the dimmed picture: where the rain covers the pixel the
     // glyph shows, where it leaves it uncovered the picture does.
     vec4 layer = rain_layer(ro, rd, time);
+    // Each screen's picture fits its own screen.
     vec3 background = texture2D(iBackground, gl_FragCoord.xy / iResolution).rgb * BACKGROUND_DIM;
     gl_FragColor = vec4(layer.rgb + (1.0 - layer.a) * background, 1.0);
 }

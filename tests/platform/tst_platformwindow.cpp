@@ -25,6 +25,7 @@ private slots:
     void visibilityFollowsMappingAndCovering();
     void unknownWindowCountsAsSeen();
     void paintsBlackBeneath();
+    void desktopPlaceOfAWindow();
 
 private:
     XcbClient m_client;
@@ -169,6 +170,32 @@ void tst_PlatformWindow::paintsBlackBeneath()
     m_client.destroyWindow(window);
 
     QVERIFY(!platform::paintBlackBeneath(window));
+}
+
+namespace {
+
+QRect rectOf(const platform::WindowRect &rect)
+{
+    return QRect(rect.x, rect.y, rect.width, rect.height);
+}
+
+} // namespace
+
+// Where a window lies on the desktop; a server that does not tell its
+// monitors apart (no Xinerama here) is one monitor. The monitors of a
+// desktop of two are told to the adapter (tst_screenshare).
+void tst_PlatformWindow::desktopPlaceOfAWindow()
+{
+    const xcb_window_t window = m_client.createWindow(QRect(30, 20, 120, 80), 0x000000);
+    platform::DesktopPlace place;
+    QVERIFY(platform::desktopPlace(platform::NativeWindow(window), &place));
+    QCOMPARE(rectOf(place.window), QRect(30, 20, 120, 80));
+    QCOMPARE(place.monitors.size(), std::size_t(1));
+    QCOMPARE(rectOf(place.monitors.front()), QRect(QPoint(0, 0), m_client.rootSize()));
+
+    m_client.destroyWindow(window);
+    QVERIFY(!platform::desktopPlace(platform::NativeWindow(window), &place));
+    QVERIFY(!platform::desktopPlace(platform::NativeWindow(0), &place));
 }
 
 QTEST_GUILESS_MAIN(tst_PlatformWindow)

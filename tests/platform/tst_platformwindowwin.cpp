@@ -21,6 +21,7 @@ private slots:
     void coveredOnlyWhenNothingShows_data();
     void coveredOnlyWhenNothingShows();
     void coveredViewStopsItsTimer();
+    void desktopPlaceOfAWindow();
 };
 
 namespace {
@@ -156,6 +157,25 @@ void tst_PlatformWindowWin::coveredViewStopsItsTimer()
 
     cover.reset();
     QTRY_VERIFY_WITH_TIMEOUT(view.frames.size() > frames, TimeLimit::resumeWhenSeen() + TimeLimit::frame());
+}
+
+// Where a window lies on the desktop, from the virtual screen's corner,
+// among the monitors, which together make that screen.
+void tst_PlatformWindowWin::desktopPlaceOfAWindow()
+{
+    const QPoint corner(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN));
+    const QRect virtualScreen(QPoint(0, 0), QSize(GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)));
+    TestWindow window(QRect(corner + QPoint(40, 30), QSize(120, 80)));
+    platform::DesktopPlace place;
+    QVERIFY(platform::desktopPlace(window.native(), &place));
+    QCOMPARE(QRect(place.window.x, place.window.y, place.window.width, place.window.height), QRect(40, 30, 120, 80));
+    QVERIFY(!place.monitors.empty());
+    QRect monitors;
+    for (const platform::WindowRect &monitor : place.monitors)
+        monitors |= QRect(monitor.x, monitor.y, monitor.width, monitor.height);
+    QCOMPARE(monitors, virtualScreen);
+
+    QVERIFY(!platform::desktopPlace(platform::NativeWindow(0), &place));
 }
 
 KELVANE_TEST_MAIN(tst_PlatformWindowWin)

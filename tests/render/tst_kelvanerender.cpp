@@ -22,6 +22,9 @@ private slots:
     void colourOptions();
     void defaultColoursWrittenOutDrawTheDefault();
     void backgroundOption();
+    void desktopPartsJoinIntoTheWhole_data();
+    void desktopPartsJoinIntoTheWhole();
+    void desktopOfTheScreenAloneIsTheWholePicture();
 
 private:
     struct Run {
@@ -91,6 +94,22 @@ void tst_KelvaneRender::badArgumentsShowUsage_data()
                                                           QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("1"), png };
     QTest::newRow("pixel malformed") << QStringList { QStringLiteral("--pixel"), QStringLiteral("3"), QStringLiteral("10"),
                                                       QStringLiteral("10"), QStringLiteral("1") };
+    const QString ten = QStringLiteral("10");
+    QTest::newRow("screen without desktop") << QStringList { QStringLiteral("--screen-at"), QStringLiteral("0,0"), ten,
+                                                             ten, QStringLiteral("1"), png };
+    QTest::newRow("desktop malformed") << QStringList { QStringLiteral("--desktop"), QStringLiteral("20,10"), ten, ten,
+                                                        QStringLiteral("1"), png };
+    QTest::newRow("desktop empty") << QStringList { QStringLiteral("--desktop"), QStringLiteral("0x10"), ten, ten,
+                                                    QStringLiteral("1"), png };
+    QTest::newRow("screen beyond the desktop")
+        << QStringList { QStringLiteral("--desktop"), QStringLiteral("20x10"), QStringLiteral("--screen-at"),
+                         QStringLiteral("11,0"), ten, ten, QStringLiteral("1"), png };
+    QTest::newRow("screen above the desktop")
+        << QStringList { QStringLiteral("--desktop"), QStringLiteral("20x10"), QStringLiteral("--screen-at"),
+                         QStringLiteral("0,-1"), ten, ten, QStringLiteral("1"), png };
+    QTest::newRow("screen-at malformed")
+        << QStringList { QStringLiteral("--desktop"), QStringLiteral("20x10"), QStringLiteral("--screen-at"),
+                         QStringLiteral("3"), ten, ten, QStringLiteral("1"), png };
     // #rrggbb only, as documented and as the store takes it.
     for (const char *colour : { "red", "#ff000080", "#f00", "#FF0000 " })
         QTest::newRow(qPrintable(QStringLiteral("colour '%1'").arg(QLatin1String(colour))))
@@ -270,6 +289,65 @@ void tst_KelvaneRender::backgroundOption()
         }
     }
     QVERIFY(uncovered > 100);
+}
+
+// The screens of a desktop (rectangles of a desktop of desktopSize) show one
+// picture together: each part, rendered on its own, is that rectangle of the
+// desktop's whole picture, and so the parts join without a seam.
+void tst_KelvaneRender::desktopPartsJoinIntoTheWhole_data()
+{
+    QTest::addColumn<QSize>("desktopSize");
+    QTest::addColumn<QVector<QRect>>("screens");
+    QTest::addColumn<QString>("time");
+
+    QTest::newRow("two side by side") << QSize(160, 45)
+                                      << QVector<QRect>{ QRect(0, 0, 80, 45), QRect(80, 0, 80, 45) } << "52.5";
+    // A wider one, a smaller one lower down, and the desktop's corner that
+    // no screen covers.
+    QTest::newRow("different sizes, one lower") << QSize(160, 60)
+                                                << QVector<QRect>{ QRect(0, 0, 96, 54), QRect(96, 24, 64, 36) }
+                                                << "37.5";
+    QTest::newRow("one above the other") << QSize(80, 90)
+                                         << QVector<QRect>{ QRect(0, 0, 80, 45), QRect(0, 45, 80, 45) } << "12.25";
+}
+
+void tst_KelvaneRender::desktopPartsJoinIntoTheWhole()
+{
+    QFETCH(QSize, desktopSize);
+    QFETCH(QVector<QRect>, screens);
+    QFETCH(QString, time);
+
+    const QString wholePath = outputPath(QStringLiteral("desktop.png"));
+    QCOMPARE(run({ QString::number(desktopSize.width()), QString::number(desktopSize.height()), time, wholePath })
+                 .exitCode,
+             0);
+    const QImage whole = QImage(wholePath).convertToFormat(QImage::Format_RGB32);
+    // Not a uniform picture that any part would match.
+    QVERIFY(whole.copy(screens.first()) != whole.copy(screens.last()));
+    for (const QRect &screen : qAsConst(screens)) {
+        const QString partPath = outputPath(QStringLiteral("part.png"));
+        QCOMPARE(run({ QStringLiteral("--desktop"),
+                       QStringLiteral("%1x%2").arg(desktopSize.width()).arg(desktopSize.height()),
+                       QStringLiteral("--screen-at"), QStringLiteral("%1,%2").arg(screen.x()).arg(screen.y()),
+                       QString::number(screen.width()), QString::number(screen.height()), time, partPath })
+                     .exitCode,
+                 0);
+        const QImage part = QImage(partPath).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(part.size(), screen.size());
+        QCOMPARE(part, whole.copy(screen));
+    }
+}
+
+// A desktop of one screen is that screen: the picture every screen showed
+// before the screens could share one.
+void tst_KelvaneRender::desktopOfTheScreenAloneIsTheWholePicture()
+{
+    const QString alone = outputPath(QStringLiteral("alone.png"));
+    const QString plain = outputPath(QStringLiteral("plain.png"));
+    QCOMPARE(run({ QStringLiteral("--desktop"), QStringLiteral("160x90"), QStringLiteral("160"), QStringLiteral("90"),
+                   QStringLiteral("52.5"), alone }).exitCode, 0);
+    QCOMPARE(run({ QStringLiteral("160"), QStringLiteral("90"), QStringLiteral("52.5"), plain }).exitCode, 0);
+    QCOMPARE(QImage(alone), QImage(plain));
 }
 
 QTEST_GUILESS_MAIN(tst_KelvaneRender)

@@ -25,6 +25,7 @@ private slots:
     void pinnedFromEnvironment();
     void drawnSize_data();
     void drawnSize();
+    void screensOfOnePictureDrawAtOneScale();
 };
 
 namespace {
@@ -322,6 +323,38 @@ void tst_QtRenderScale::drawnSize()
     QFETCH(double, scale);
     QFETCH(QSize, drawn);
     QCOMPARE(QtRenderScale::drawnSize(pixels, scale), drawn);
+}
+
+// The views that show one picture together draw at the lowest of their
+// scales, among those that animate; the others each at their own.
+void tst_QtRenderScale::screensOfOnePictureDrawAtOneScale()
+{
+    QtRenderScale large;
+    QtRenderScale small;
+    QtRenderScale other;
+    // Slow frames: each stays at the scale it starts at, which its size decides.
+    large.start(QSize(1920, 1080));
+    small.start(QSize(64, 36));
+    other.start(QSize(64, 36));
+    for (QtRenderScale *scale : { &large, &small, &other })
+        scale->frameShown(1.0, 0.5);
+    QVERIFY2(large.scale() < small.scale(), qPrintable(QStringLiteral("%1, %2").arg(large.scale()).arg(small.scale())));
+    QCOMPARE(small.pictureScale(), small.scale());
+
+    large.setSharesPicture(true);
+    small.setSharesPicture(true);
+    QCOMPARE(small.pictureScale(), large.scale());
+    QCOMPARE(large.pictureScale(), large.scale());
+    // Not one of them.
+    QCOMPARE(other.pictureScale(), other.scale());
+
+    // A view that no longer animates holds no other back.
+    large.leaveRound();
+    QCOMPARE(small.pictureScale(), small.scale());
+    large.frameShown(2.0, 0.5);
+    QCOMPARE(small.pictureScale(), large.scale());
+    small.setSharesPicture(false);
+    QCOMPARE(small.pictureScale(), small.scale());
 }
 
 KELVANE_TEST_MAIN(tst_QtRenderScale)

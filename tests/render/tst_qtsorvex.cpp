@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <cmath>
+
 // The rain view as a real window on the test's X screen (1920 x 1080 at a
 // forced 96 dpi), with the OpenGL state it leaves read back after each step.
 class tst_QtSorvex : public QObject
@@ -33,6 +35,10 @@ private slots:
     void showsTheFrameRateInTheLowerLeftCorner();
     void cappedViewSettlesOnTheDefaultScale_data();
     void cappedViewSettlesOnTheDefaultScale();
+    void viewsOfOneProcessShareOneClock();
+    void screenPlaceFollowsTheScreensSetting_data();
+    void screenPlaceFollowsTheScreensSetting();
+    void viewWithoutPlaceShowsTheWholeFlight();
 };
 
 namespace {
@@ -325,6 +331,109 @@ void tst_QtSorvex::cappedViewSettlesOnTheDefaultScale()
 void tst_QtSorvex::initMain()
 {
     qputenv("KELVANE_RENDER_SCALE", "1");
+}
+
+// A view shown while another runs takes its time from the same clock, not
+// from its own start.
+void tst_QtSorvex::viewsOfOneProcessShareOneClock()
+{
+    RecordingSorvex first;
+    first.resize(64, 36);
+    first.show();
+    QTRY_VERIFY_WITH_TIMEOUT(first.frames.size() >= 2, TimeLimit::start());
+    QTest::qWait(300);
+    RecordingSorvex second;
+    second.resize(64, 36);
+    second.move(100, 0);
+    second.show();
+    QTRY_VERIFY_WITH_TIMEOUT(second.frames.size() >= 2, TimeLimit::start());
+
+    // Each frame's time against the moment it was drawn, on one steady clock.
+    const auto offset = [](const RecordingSorvex &view) {
+        const RecordingSorvex::Frame &frame = view.frames.last();
+        return double(frame.time) * 1000.0 - double(view.clock.msecsSinceReference() + frame.clockBefore);
+    };
+    // Two clocks read a few calls apart, on a busy machine.
+    const double slack = 50;
+    QVERIFY2(qAbs(offset(first) - offset(second)) <= slack,
+             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(offset(first)).arg(offset(second))));
+}
+
+// The right one of two screens side by side: across, its part of the
+// desktop's picture; apart, the whole picture half a walk ahead; same, the
+// whole picture of the shared clock.
+void tst_QtSorvex::screenPlaceFollowsTheScreensSetting_data()
+{
+    QTest::addColumn<QString>("screensText");
+    QTest::addColumn<double>("speed");
+    QTest::newRow("same") << "same" << 1.0;
+    QTest::newRow("across") << "across" << 1.0;
+    QTest::newRow("apart") << "apart" << 1.0;
+    QTest::newRow("apart, twice as fast") << "apart" << 2.0;
+}
+
+void tst_QtSorvex::screenPlaceFollowsTheScreensSetting()
+{
+    QFETCH(QString, screensText);
+    QFETCH(double, speed);
+    const QtRainSettings::Screens screens = *QtRainSettings::screensFromText(screensText);
+
+    const QtScreenPlace place = QtScreenPlace::among({ QRect(0, 0, 160, 90), QRect(160, 0, 160, 90) }, 1);
+    QtRainSettings settings;
+    settings.screens = screens;
+    settings.speed = speed;
+    RecordingSorvex view;
+    view.setRainSettings(settings);
+    view.setScreenPlace(place);
+    QCOMPARE(view.screenPlace(), place);
+    view.resize(160, 90);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY_WITH_TIMEOUT(!view.frames.isEmpty(), TimeLimit::start());
+    const QImage shown = view.grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+    const RecordingSorvex::Frame frame = view.frames.last();
+    // The whole desktop's frame is never drawn: the view draws its own size.
+    QCOMPARE(frame.resolution, QVector2D(160, 90));
+
+    // The shared clock, read after the frame; across it counts from the
+    // wall clock, which the processes of one desktop share. Apart, half a
+    // walk of 480 s ahead.
+    const bool across = screens == QtRainSettings::Screens::Across;
+    const qint64 ahead = screens == QtRainSettings::Screens::Apart ? qRound64(240000.0 / speed) : 0;
+    const double now = double(QtSorvex::shaderTime(QtSorvex::flightMilliseconds(across) + ahead));
+    // The time starts over after a while: shaderTime(-1) is its last millisecond.
+    const double period = double(QtSorvex::shaderTime(-1)) + 0.001;
+    const double behind = std::fmod(now - double(frame.time) + period, period);
+    QVERIFY2(behind < 5.0, qPrintable(QStringLiteral("%1 s, the clock %2 s").arg(frame.time).arg(now)));
+
+    QtOffscreenRainWidget renderer;
+    renderer.setRainSettings(settings);
+    if (screens == QtRainSettings::Screens::Across)
+        renderer.setDesktopPart(place);
+    QVERIFY(renderer.render(QSize(160, 90), frame.time));
+    QCOMPARE(differingPixels(shown, renderer.image()), 0);
+}
+
+// The dialog's picture and the preview are given no place: the whole
+// flight, whatever the setting.
+void tst_QtSorvex::viewWithoutPlaceShowsTheWholeFlight()
+{
+    QtRainSettings settings;
+    settings.screens = QtRainSettings::Screens::Across;
+    RecordingSorvex view;
+    view.setRainSettings(settings);
+    view.resize(160, 90);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY_WITH_TIMEOUT(!view.frames.isEmpty(), TimeLimit::start());
+    const QImage shown = view.grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+    const float time = view.frames.last().time;
+    // The shared clock, not the wall clock across processes.
+    QVERIFY(double(time) < 3600.0);
+
+    QtOffscreenRainWidget renderer;
+    QVERIFY(renderer.render(QSize(160, 90), time));
+    QCOMPARE(differingPixels(shown, renderer.image()), 0);
 }
 
 KELVANE_TEST_MAIN(tst_QtSorvex)

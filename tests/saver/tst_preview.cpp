@@ -23,6 +23,7 @@ private slots:
     void endsWhenTheHostIsDestroyed();
     void missingHost_data();
     void missingHost();
+    void placeNotUnderstoodIsLogged();
 
 private:
     bool startPreview(const QString &host, const QByteArray &scaleFactor = QByteArray());
@@ -165,6 +166,23 @@ void tst_Preview::missingHost()
     QCOMPARE(m_preview->exitCode(), 0);
     // Not even for a moment was there a window of its own on screen.
     QCOMPARE(m_client->takeRootMaps(), QVector<xcb_window_t>());
+}
+
+// A place among the screens that the daemons' adapter passes in a form not
+// taken: the whole picture, and the log says why.
+void tst_Preview::placeNotUnderstoodIsLogged()
+{
+    const QString log = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kelvane.log");
+    QFile::remove(log);
+    m_preview.reset(new TestProcess);
+    QVERIFY(m_preview->start({ QStringLiteral("/p"), QString::number(m_host), QStringLiteral("Screens=across"),
+                               QStringLiteral("ScreenPlace=0,0,640x360 here 1/2") }));
+    QVERIFY(embeddedPreview() != XCB_WINDOW_NONE);
+    QTRY_VERIFY_WITH_TIMEOUT(showsRain(m_client->grab(m_host)), TimeLimit::start());
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY2(written.contains("ScreenPlace: not a place among the screens, '0,0,640x360 here 1/2'"), written.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_Preview)

@@ -7,14 +7,17 @@
 bool parseFrameLogLine(const QByteArray &line, FrameLogLine *frame)
 {
     const QList<QByteArray> fields = line.trimmed().split(' ');
-    if (fields.size() != 6 || fields.at(0) != "kelvane-frame" || fields.at(2) != "view" || fields.at(4) != "scale")
+    if (fields.size() != 8 || fields.at(0) != "kelvane-frame" || fields.at(2) != "view" || fields.at(4) != "scale"
+        || fields.at(6) != "time")
         return false;
     bool nsOk = false;
     bool scaleOk = false;
+    bool timeOk = false;
     frame->ns = fields.at(1).toLongLong(&nsOk);
     frame->view = fields.at(3);
     frame->scale = fields.at(5).toDouble(&scaleOk);
-    return nsOk && scaleOk;
+    frame->time = fields.at(7).toFloat(&timeOk);
+    return nsOk && scaleOk && timeOk;
 }
 
 FrameLog::FrameLog(TestProcess *program)

@@ -6,12 +6,14 @@
 class TestProcess;
 
 // The frames that a program run with KELVANE_FRAME_LOG shows, one line each
-// on its standard error: "kelvane-frame <ns> view <id> scale <scale>".
+// on its standard error: "kelvane-frame <ns> view <id> scale <scale> time <iTime>".
 struct FrameLogLine {
     // On the monotonic clock, as QDeadlineTimer's precise one reads it.
     qint64 ns = 0;
     QByteArray view;
     double scale = 0;
+    // The shader's iTime of the frame.
+    float time = 0;
 };
 
 // False for any other line.

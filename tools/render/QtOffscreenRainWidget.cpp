@@ -35,6 +35,11 @@ void QtOffscreenRainWidget::setRainSettings(const QtRainSettings &settings)
     m_rain->setSettings(settings);
 }
 
+void QtOffscreenRainWidget::setDesktopPart(const QtScreenPlace &place)
+{
+    m_rain->setDesktopPart(place);
+}
+
 void QtOffscreenRainWidget::setSamples(int samples)
 {
     m_samples = samples;

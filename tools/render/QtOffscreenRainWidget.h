@@ -9,6 +9,7 @@
 
 class QtRainRenderer;
 class QtRainSettings;
+class QtScreenPlace;
 
 // Renders single frames of the rain shader off screen, with no window shown:
 // drawn as the rain view draws them (QtRainRenderer), into a float framebuffer
@@ -29,6 +30,10 @@ public:
 
     // The colours, speed and background picture of every later frame.
     void setRainSettings(const QtRainSettings &settings);
+
+    // The part of a desktop's one picture every later frame shows, as a
+    // screen across shows it; none (the default) for the whole picture.
+    void setDesktopPart(const QtScreenPlace &place);
 
     // Samples per pixel of the framebuffer frames are drawn into; 0 (the
     // default) is a plain one, as the view has.

@@ -2,6 +2,7 @@
 
 #include "tools/render/QtOffscreenRainWidget.h"
 #include "render/QtRainSettings.h"
+#include "render/QtScreenPlace.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,6 +14,11 @@ namespace {
 const char *const description =
     "Renders one frame of Kelvane's digital rain, WIDTH x HEIGHT pixels at TIME\n"
     "seconds, with the shader sources built into the program, into OUTPUT (a PNG).\n"
+    "With --desktop and --screen-at it renders what a screen of WIDTH x HEIGHT at\n"
+    "X,Y of that desktop shows when the screens show one flight across them all\n"
+    "(Screens=across); the parts of a desktop side by side make its whole picture.\n"
+    "For example, the right-hand screen of a 640x360 and a 400x360 one:\n"
+    "  kelvane-render --desktop 1040x360 --screen-at 640,0 400 360 52.5 right.png\n"
     "\n"
 #ifdef Q_OS_WIN
     "Needs OpenGL 2.0 or later, as a desktop session has it with its graphics\n"
@@ -29,6 +35,16 @@ bool parsePositive(const QString &text, int *value)
     bool ok = false;
     *value = text.toInt(&ok);
     return ok && *value > 0;
+}
+
+bool parseSize(const QString &text, QSize *size)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    bool okWidth = false;
+    bool okHeight = false;
+    if (parts.size() == 2)
+        *size = QSize(parts.at(0).toInt(&okWidth), parts.at(1).toInt(&okHeight));
+    return okWidth && okHeight && !size->isEmpty();
 }
 
 bool parsePoint(const QString &text, QPoint *point)
@@ -81,6 +97,14 @@ int main(int argc, char **argv)
     const QCommandLineOption backgroundOption(
         QStringLiteral("background"), QStringLiteral("An image drawn dimmed behind the rain."), QStringLiteral("FILE"));
     parser.addOptions({ headColorOption, tailColorOption, speedOption, backgroundOption });
+    const QCommandLineOption desktopOption(
+        QStringLiteral("desktop"), QStringLiteral("The size of the whole desktop, the union of its screens."),
+        QStringLiteral("WxH"));
+    const QCommandLineOption screenAtOption(
+        QStringLiteral("screen-at"),
+        QStringLiteral("Where the screen's top left corner lies on the desktop; 0,0 unless given."),
+        QStringLiteral("X,Y"));
+    parser.addOptions({ desktopOption, screenAtOption });
     // Not QCommandLineParser::process: on Windows it shows the help in a
     // message box, which a script cannot read and which waits for a click.
     if (!parser.parse(QCoreApplication::arguments()))
@@ -129,12 +153,26 @@ int main(int argc, char **argv)
                                       .arg(settingOptions.value(key)->names().first(), QtRainSettings::expectedText(key),
                                            texts.value(key)));
     }
+    QtScreenPlace place;
+    if (parser.isSet(desktopOption) || parser.isSet(screenAtOption)) {
+        QSize desktop;
+        QPoint at;
+        if (!parser.isSet(desktopOption) || !parseSize(parser.value(desktopOption), &desktop))
+            return usageError(parser, QStringLiteral("--desktop needs WxH, the desktop's size"));
+        if (parser.isSet(screenAtOption) && !parsePoint(parser.value(screenAtOption), &at))
+            return usageError(parser, QStringLiteral("--screen-at needs X,Y"));
+        place.desktop = QRect(QPoint(0, 0), desktop);
+        place.screen = QRect(at, QSize(width, height));
+        if (!place.desktop.contains(place.screen))
+            return usageError(parser, QStringLiteral("the screen must lie inside the desktop"));
+    }
     const QString output = arguments.value(3);
     if (output.isEmpty() && !printPixel)
         return usageError(parser, QStringLiteral("nothing to do: give OUTPUT or --pixel"));
 
     QtOffscreenRainWidget renderer;
     renderer.setRainSettings(settings);
+    renderer.setDesktopPart(place);
     if (!renderer.render(QSize(width, height), time)) {
         QTextStream(stderr) << "kelvane-render: cannot render: no OpenGL context, or the shader did not build\n";
         return 2;
