@@ -114,14 +114,6 @@ QComboBox *screensChoice(QtRainSettings::Screens screens, QWidget *parent)
     return choice;
 }
 
-// The live picture is one view, not a desktop: it shows the whole flight
-// whatever the screens share.
-QtRainSettings previewSettings(QtRainSettings settings)
-{
-    settings.screens = QtRainSettings::Screens::Same;
-    return settings;
-}
-
 // A colour darker than this in every channel cannot be told from black.
 constexpr int unseenChannel = 16;
 
@@ -160,7 +152,7 @@ void changeRainSettings(QtSorvex *preview, QLabel *unseen, const std::function<v
     change(settings);
     qtApp()->setRainSettings(settings);
     if (preview)
-        preview->setRainSettings(previewSettings(settings));
+        preview->setRainSettings(settings);
     unseen->setVisible(rainUnseen(settings));
 }
 
@@ -240,9 +232,11 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     connect(manualClose, &QAbstractButton::clicked, this, [](bool checked) { qtApp()->setManualClose(checked); });
 
     const QtRainSettings settings = qtApp()->rainSettings();
+    // Given no place among the screens, the live picture shows the whole
+    // flight whatever the Screens setting.
     QtSorvex *preview = qobject_cast<QtSorvex *>(sorvex);
     if (preview)
-        preview->setRainSettings(previewSettings(settings));
+        preview->setRainSettings(settings);
 
     // Both colours on one row, to keep the dialog small.
     QWidget *colorRow = new QWidget(this);

@@ -347,18 +347,15 @@ void tst_QtDialogSettingPicture::screensChoice()
     auto *choice = dialog->findChild<QComboBox *>(QStringLiteral("screensComboBox"));
     QVERIFY(choice);
     auto *preview = dialog->findChild<QtSorvex *>();
-    QCOMPARE(preview->rainSettings().screens, QtRainSettings::Screens::Same);
     if (!stored.isEmpty())
         QCOMPARE(QtRainSettings::screensText(QtRainSettings::Screens(choice->currentData().toInt())), stored);
     QTest::keyClick(choice, Qt::Key(key));
 
     QCOMPARE(choice->currentText(), shown);
     QCOMPARE(QtRainSettings::screensText(qtApp()->rainSettings().screens), screens);
-    QCOMPARE(preview->rainSettings().screens, QtRainSettings::Screens::Same);
-    // The rest of what the preview shows follows the application object.
-    QtRainSettings expected = qtApp()->rainSettings();
-    expected.screens = QtRainSettings::Screens::Same;
-    QVERIFY(preview->rainSettings() == expected);
+    QVERIFY(preview->rainSettings() == qtApp()->rainSettings());
+    // No part of a desktop: the whole flight.
+    QVERIFY(!preview->screenPlace().isPartOfDesktop());
     dialog.reset();
     QVERIFY2(storedText().contains("Screens=" + screens.toUtf8()), storedText().constData());
     qtApp()->loadSettings();
