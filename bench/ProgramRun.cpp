@@ -1,5 +1,6 @@
 #include "bench/ProgramRun.h"
 
+#include "render/QtRenderScale.h"
 #include "tests/support/FrameLog.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestProcess.h"
@@ -89,6 +90,17 @@ QString prepare(const QString &binary, const PrivateDisplay &server, const QTemp
     return QString();
 }
 
+void countDrawn(QVector<DrawnFrames> *drawn, const QSize &size)
+{
+    for (DrawnFrames &frames : *drawn) {
+        if (frames.size == size) {
+            ++frames.frames;
+            return;
+        }
+    }
+    drawn->append({ size, 1 });
+}
+
 } // namespace
 
 ProgramRun runProgram(const QString &binary, const QStringList &arguments, const QList<QSize> &screens,
@@ -120,6 +132,8 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
     double programCpuBegin = 0;
     double serverCpuBegin = 0;
     QMap<QByteArray, double> scales;
+    // The views in the order of their first frames.
+    QList<QByteArray> views;
     qint64 lastChange = started;
     bool done = false;
     while (!done) {
@@ -134,6 +148,13 @@ ProgramRun runProgram(const QString &binary, const QStringList &arguments, const
             if (scales.contains(frame.view) && scales.value(frame.view) != frame.scale)
                 lastChange = frame.ns;
             scales.insert(frame.view, frame.scale);
+            if (!views.contains(frame.view))
+                views += frame.view;
+            // A frame after the one that starts the interval is counted in it.
+            if (begin >= 0) {
+                const QSize screen = screens.value(views.indexOf(frame.view), screens.first());
+                countDrawn(&run.drawnFrames, QtRenderScale::drawnSize(screen, frame.scale));
+            }
             const double sinceFirst = double(shown.last() - shown.first()) / 1e9;
             if (intervalSeconds <= 0) {
                 done = shown.size() >= settleFrames;

@@ -4,6 +4,13 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+// Frames a view drew at one size, in pixels.
+struct DrawnFrames {
+    QSize size;
+    int frames = 0;
+};
 
 // Figures of one run of the built program on a private Xvfb screen.
 struct ProgramRun {
@@ -20,6 +27,10 @@ struct ProgramRun {
     // start to the last change of scale of any view (0 when none changed).
     QList<double> settledScales;
     double settleSeconds = 0;
+    // The frames shown over the interval by the size their view drew them
+    // at: its screen's size at the scale the frame log gives. The views are
+    // taken in the order of their first frames, as the screens' in order.
+    QVector<DrawnFrames> drawnFrames;
     // Processor seconds a second over the interval: the program's.
     double programCpuLoad = 0;
     // Processor time per frame shown over the interval: the program (all its

@@ -6,6 +6,7 @@
 #include "bench/ProgramRun.h"
 #include "bench/ShaderClock.h"
 #include "bench/Statistics.h"
+#include "render/QtRainSettings.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -25,10 +26,13 @@ const char *const description =
     "  2. the same for the plain transcription kept beside it (bench/fragment-baseline.glsl),\n"
     "     and the ratio shipped / baseline, run by run;\n"
     "  3. frames per second that 'kelvane /s' shows on private X screens of each size (one\n"
-    "     Xvfb screen, or several screens of an Xephyr), counted by the program itself\n"
+    "     Xvfb screen, or several screens of an Xephyr, run with the Screens setting 'same'\n"
+    "     and 'across' in alternate runs), counted by the program itself\n"
     "     (KELVANE_FRAME_LOG), the scale its views settled on and when, the processor time\n"
-    "     it takes, and for one screen its time per frame over the shader's alone at full\n"
-    "     size net of the floor;\n"
+    "     it takes, for one screen its time per frame over the shader's alone at full\n"
+    "     size net of the floor, and for every display its processor time per frame shown\n"
+    "     over the shader's alone at the size its views drew (the screen's at the scale\n"
+    "     the frame log gives);\n"
     "  3b. the same on 640x360 with the frame rate capped at 10, 20 and 40 (the FrameRate\n"
     "     setting), against the default rate in alternate runs: frames, processor seconds a\n"
     "     second, processor time per frame shown and the scale settled on;\n"
@@ -276,16 +280,47 @@ bool measureShaders(const Options &options, Shaders &shaders, QTextStream &out, 
     return true;
 }
 
-// The shipped shader alone at a screen's full size over the stretch of the
-// walk that a run showed (its clock starts a little before its first frame).
-bool measureStretch(Shaders &shaders, const QSize &screen, const ProgramRun &run, ShaderRuns &shipped,
-                    ShaderRuns &floor)
+// Times of the stretch of the walk that a run showed (its clock starts a
+// little before its first frame).
+QVector<float> stretchOf(const ProgramRun &run)
 {
     QVector<float> stretch;
     for (int k = 0; k < stretchSteps; ++k)
         stretch += float(run.intervalBegin + (run.intervalEnd - run.intervalBegin) * k / (stretchSteps - 1));
+    return stretch;
+}
+
+// The shipped shader alone at a screen's full size over the stretch of the
+// walk that a run showed.
+bool measureStretch(Shaders &shaders, const QSize &screen, const ProgramRun &run, ShaderRuns &shipped,
+                    ShaderRuns &floor)
+{
+    const QVector<float> stretch = stretchOf(run);
     return shaders.shipped.warmUp(screen) && shaders.floor.warmUp(screen)
         && shipped.measure(shaders.shipped, screen, stretch) && floor.measure(shaders.floor, screen, stretch);
+}
+
+// The shipped shader alone at the sizes a run's views drew their frames at,
+// over the stretch of the walk it showed: the cost of a frame, each size
+// weighed by the frames drawn at it.
+bool measureDrawn(Shaders &shaders, const ProgramRun &run, ShaderRuns &drawn)
+{
+    const QVector<float> stretch = stretchOf(run);
+    FrameCost sum;
+    int frames = 0;
+    for (const DrawnFrames &atSize : run.drawnFrames) {
+        ShaderRuns one;
+        if (!shaders.shipped.warmUp(atSize.size) || !one.measure(shaders.shipped, atSize.size, stretch))
+            return false;
+        sum.wall += one.wall.first() * atSize.frames;
+        sum.cpu += one.cpu.first() * atSize.frames;
+        frames += atSize.frames;
+    }
+    if (frames == 0)
+        return false;
+    drawn.wall += sum.wall / frames;
+    drawn.cpu += sum.cpu / frames;
+    return true;
 }
 
 void programRows(Table &table, const QString &label, const QVector<ProgramRun> &runs)
@@ -336,40 +371,97 @@ void shaderRows(Table &table, const QVector<ProgramRun> &runs, const ShaderRuns 
                 figure(cpuRatios, 3) });
 }
 
+// What the program adds to the shader it draws: its processor time per frame
+// shown (all its threads, not the X server's) over the shader's alone at the
+// sizes its views drew.
+void drawnRows(Table &table, const QVector<ProgramRun> &runs, const ShaderRuns &drawn)
+{
+    QVector<double> programCpu;
+    for (const ProgramRun &run : runs)
+        programCpu += run.programCpuMsPerFrame;
+    table.row({ QString(), QStringLiteral("shader alone at the drawn size, same stretch"), figure(drawn.wall, 1),
+                figure(drawn.cpu, 1) });
+    table.row({ QString(), QStringLiteral("program over shader at the drawn size"), QString(),
+                figure(ratios(programCpu, drawn.cpu), 3) });
+}
+
+// How the screens of a display share the flight, each measured in turn: a
+// display of several screens with the Screens setting's 'same' and
+// 'across', one screen with the defaults.
+struct ScreensMode {
+    QString name;
+    QByteArray settings;
+};
+
+QVector<ScreensMode> screensModes(const QList<QSize> &display)
+{
+    if (display.size() == 1)
+        return { { QString(), QByteArray() } };
+    QVector<ScreensMode> modes;
+    for (const QtRainSettings::Screens screens : { QtRainSettings::Screens::Same, QtRainSettings::Screens::Across }) {
+        const QString name = QtRainSettings::screensText(screens);
+        modes += { name, "[General]\n" + (QtRainSettings::screensKey + QLatin1Char('=') + name).toUtf8() + '\n' };
+    }
+    return modes;
+}
+
+QString modeLabel(const QList<QSize> &display, const ScreensMode &mode)
+{
+    return mode.name.isEmpty() ? displayText(display) : displayText(display) + QLatin1Char(' ') + mode.name;
+}
+
 // 3. Keeps the runs for the start-up figures.
 bool measureProgram(const Options &options, Shaders &shaders, const QMap<QString, FrameCost> &net,
                     QTextStream &out, QVector<QPair<QString, QVector<ProgramRun>>> *starts)
 {
     out << "3. kelvane /s on private X screens: frames shown over " << options.interval
         << " s, from a second after its first frame\n";
-    Table table(out, { 22, 44, 30, 30 });
+    Table table(out, { 26, 46, 30, 30 });
     table.row({ QStringLiteral("screens"), QString(), QStringLiteral("wall"), QStringLiteral("CPU") });
     for (const QList<QSize> &display : options.displays) {
-        QVector<ProgramRun> runs;
+        const QVector<ScreensMode> modes = screensModes(display);
+        QVector<QVector<ProgramRun>> runs(modes.size());
+        QVector<ShaderRuns> drawn(modes.size());
         ShaderRuns shipped;
         ShaderRuns floor;
+        // The modes in alternate runs, so that a change of load on the
+        // machine falls on all.
         for (int run = 0; run < options.runs; ++run) {
-            const ProgramRun result = runProgram(options.program, { QStringLiteral("/s") }, display,
-                                                 options.interval, 0);
-            if (!result.ok) {
-                QTextStream(stderr) << "kelvane-bench: " << options.program << " /s on " << displayText(display)
-                                    << ": " << result.error << '\n';
-                return false;
+            for (int k = 0; k < modes.size(); ++k) {
+                const QString label = modeLabel(display, modes.at(k));
+                const ProgramRun result = runProgram(options.program, { QStringLiteral("/s") }, display,
+                                                     options.interval, 0, modes.at(k).settings);
+                if (!result.ok) {
+                    QTextStream(stderr) << "kelvane-bench: " << options.program << " /s on " << label << ": "
+                                        << result.error << '\n';
+                    return false;
+                }
+                runs[k] += result;
+                if (display.size() == 1 && !measureStretch(shaders, display.first(), result, shipped, floor))
+                    return false;
+                if (!measureDrawn(shaders, result, drawn[k])) {
+                    QTextStream(stderr) << "kelvane-bench: the shader alone at the sizes drawn on " << label
+                                        << " failed\n";
+                    return false;
+                }
             }
-            runs += result;
-            if (display.size() == 1 && !measureStretch(shaders, display.first(), result, shipped, floor))
-                return false;
         }
-        starts->append(qMakePair(QStringLiteral("/s on ") + displayText(display), runs));
-        programRows(table, displayText(display), runs);
-        if (display.size() == 1) {
-            const QString size = sizeText(display.first());
-            const FrameCost walk = net.value(size);
-            shaderRows(table, runs, shipped, floor, net.contains(size) ? &walk : nullptr);
+        for (int k = 0; k < modes.size(); ++k) {
+            const QString label = modeLabel(display, modes.at(k));
+            starts->append(qMakePair(QStringLiteral("/s on ") + label, runs.at(k)));
+            programRows(table, label, runs.at(k));
+            if (display.size() == 1) {
+                const QString size = sizeText(display.first());
+                const FrameCost walk = net.value(size);
+                shaderRows(table, runs.at(k), shipped, floor, net.contains(size) ? &walk : nullptr);
+            }
+            drawnRows(table, runs.at(k), drawn.at(k));
         }
     }
     out << "   (net of the floor: less the empty shader's frame at the same size and times; program CPU:\n"
-           "   all its threads, and in the ratios the X server's as well)\n\n";
+           "   all its threads, and in the ratios net of the floor the X server's as well; the drawn size:\n"
+           "   each frame's, its screen's size at the scale its view drew it at, the shader's cost weighed\n"
+           "   by the frames drawn at each; same and across: the Screens setting)\n\n";
     return true;
 }
 
@@ -467,7 +559,7 @@ bool measureStartUp(const Options &options, QVector<QPair<QString, QVector<Progr
     starts += qMakePair(QStringLiteral("settings on ") + displayText(dialogScreen), dialogRuns);
 
     out << "4. Start-up\n";
-    Table table(out, { 24, 30, 26 });
+    Table table(out, { 34, 30, 26 });
     table.row({ QStringLiteral("mode"), QStringLiteral("to first frame shown, ms"), QStringLiteral("peak RSS, MB") });
     for (const auto &start : qAsConst(starts)) {
         QVector<double> firstFrame, memory;

@@ -91,6 +91,29 @@ QComboBox *frameRateChoice(int frameRate, QWidget *parent)
     return choice;
 }
 
+// How the screens of a desktop share the flight, in the user's words, in
+// the order offered.
+struct ScreensItem {
+    QtRainSettings::Screens screens;
+    const char *text;
+};
+const ScreensItem screensItems[] = {
+    { QtRainSettings::Screens::Same, "The same picture on every screen" },
+    { QtRainSettings::Screens::Across, "One picture across all screens" },
+    { QtRainSettings::Screens::Apart, "A different picture on each screen" },
+};
+
+QComboBox *screensChoice(QtRainSettings::Screens screens, QWidget *parent)
+{
+    QComboBox *choice = new QComboBox(parent);
+    for (const ScreensItem &item : screensItems)
+        choice->addItem(QString::fromLatin1(item.text), int(item.screens));
+    choice->setCurrentIndex(choice->findData(int(screens)));
+    choice->setToolTip(QStringLiteral("How the full-screen saver fills a desktop of several screens. The picture "
+                                      "above is one view: it shows the whole flight whatever the choice."));
+    return choice;
+}
+
 // A colour darker than this in every channel cannot be told from black.
 constexpr int unseenChannel = 16;
 
@@ -209,6 +232,8 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     connect(manualClose, &QAbstractButton::clicked, this, [](bool checked) { qtApp()->setManualClose(checked); });
 
     const QtRainSettings settings = qtApp()->rainSettings();
+    // Given no place among the screens, the live picture shows the whole
+    // flight whatever the Screens setting.
     QtSorvex *preview = qobject_cast<QtSorvex *>(sorvex);
     if (preview)
         preview->setRainSettings(settings);
@@ -278,6 +303,13 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
         changeRainSettings(preview, unseen, [chosen](QtRainSettings &changed) { changed.frameRate = chosen; });
     });
 
+    QComboBox *screens = screensChoice(settings.screens, this);
+    screens->setObjectName(QStringLiteral("screensComboBox"));
+    connect(screens, QOverload<int>::of(&QComboBox::activated), this, [preview, unseen, screens](int index) {
+        const auto chosen = QtRainSettings::Screens(screens->itemData(index).toInt());
+        changeRainSettings(preview, unseen, [chosen](QtRainSettings &changed) { changed.screens = chosen; });
+    });
+
     QtWidgetLabelFile *background = new QtWidgetLabelFile(QString(), this);
     background->setObjectName(QStringLiteral("backgroundField"));
     background->setFile(settings.background);
@@ -289,7 +321,7 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     restoreDefaults->setObjectName(QStringLiteral("restoreDefaultsButton"));
     restoreDefaults->setSizePolicy(QSizePolicy::Fixed, restoreDefaults->sizePolicy().verticalPolicy());
     connect(restoreDefaults, &QAbstractButton::clicked, this,
-            [preview, unseen, manualClose, headColor, tailColor, speed, speedValue, frameRate, background] {
+            [preview, unseen, manualClose, headColor, tailColor, speed, speedValue, frameRate, screens, background] {
                 const QtRainSettings defaults;
                 changeRainSettings(preview, unseen, [&defaults](QtRainSettings &changed) { changed = defaults; });
                 headColor->setColor(QtRainSettings::color(defaults.headColor));
@@ -300,6 +332,7 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
                 }
                 speedValue->setText(speedValueText(defaults.speed));
                 frameRate->setCurrentIndex(frameRateIndex(frameRate, defaults.frameRate));
+                screens->setCurrentIndex(screens->findData(int(defaults.screens)));
                 background->setFile(defaults.background);
                 // Manual close is off by default too.
                 manualClose->setChecked(false);
@@ -337,6 +370,7 @@ QtDialogSetting::QtDialogSetting(QWidget *parent)
     layout->addRow(QStringLiteral("Colours:"), colorRow);
     layout->addRow(QStringLiteral("Speed:"), speedRow);
     layout->addRow(QStringLiteral("Frame rate:"), frameRate);
+    layout->addRow(QStringLiteral("Screens:"), screens);
     layout->addRow(QStringLiteral("Background:"), background);
     layout->addRow(QString(), restoreDefaults);
     layout->addRow(tune);

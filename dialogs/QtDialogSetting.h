@@ -5,10 +5,11 @@
 class QLabel;
 
 // The settings dialog: a live preview of the rain, the manual-close box, the
-// picture's colours, speed, frame rate and background with a way back to the
-// defaults, the recommended tune, About and Close. The preview shows each
-// change at once; the settings changed are stored when the dialog closes,
-// and what is left when it is destroyed.
+// picture's colours, speed, frame rate, how several screens share it and
+// background with a way back to the defaults, the recommended tune, About
+// and Close. The preview shows each change at once (the whole flight, as
+// one view); the settings changed are stored when the dialog closes, and
+// what is left when it is destroyed.
 class QtDialogSetting : public QtDialog
 {
     Q_OBJECT

@@ -41,6 +41,8 @@ private slots:
     void speedSlider();
     void frameRateChoice_data();
     void frameRateChoice();
+    void screensChoice_data();
+    void screensChoice();
     void backgroundThroughTheFileDialog();
     void restoreDefaults();
     void fitsTheSmallestScreen();
@@ -158,9 +160,10 @@ void tst_QtDialogSettingPicture::pictureRows()
     auto *speed = dialog.findChild<QSlider *>(QStringLiteral("speedSlider"));
     auto *speedValue = dialog.findChild<QLabel *>(QStringLiteral("speedValueLabel"));
     auto *frameRate = dialog.findChild<QComboBox *>(QStringLiteral("frameRateComboBox"));
+    auto *screens = dialog.findChild<QComboBox *>(QStringLiteral("screensComboBox"));
     auto *background = dialog.findChild<QtWidgetLabelFile *>(QStringLiteral("backgroundField"));
     auto *restore = dialog.findChild<QPushButton *>(QStringLiteral("restoreDefaultsButton"));
-    QVERIFY(headColor && tailColor && speed && speedValue && frameRate && background && restore);
+    QVERIFY(headColor && tailColor && speed && speedValue && frameRate && screens && background && restore);
 
     int previous = -1;
     form->getWidgetPosition(manualCloseBox(&dialog), &previous, nullptr);
@@ -168,7 +171,8 @@ void tst_QtDialogSettingPicture::pictureRows()
         QWidget *widget;
         QString label;
     } rows[] = { { headColor->parentWidget(), "Colours:" }, { speed->parentWidget(), "Speed:" },
-                 { frameRate, "Frame rate:" }, { background, "Background:" }, { restore, QString() } };
+                 { frameRate, "Frame rate:" }, { screens, "Screens:" }, { background, "Background:" },
+                 { restore, QString() } };
     for (const auto &row : rows) {
         const int at = rowOf(row.widget);
         QVERIFY2(at == previous + 1, qPrintable(row.label));
@@ -191,6 +195,16 @@ void tst_QtDialogSettingPicture::pictureRows()
     QCOMPARE(frameRate->itemText(0), QStringLiteral("As fast as the display"));
     QCOMPARE(frameRate->itemData(0).toInt(), QtRainSettings::displayRate);
     QCOMPARE(frameRate->currentText(), QStringLiteral("40 frames a second"));
+    // The three ways in words, the default first and chosen.
+    QCOMPARE(screens->count(), 3);
+    const QtRainSettings::Screens offered[] = { QtRainSettings::Screens::Same, QtRainSettings::Screens::Across,
+                                                QtRainSettings::Screens::Apart };
+    for (int index = 0; index < screens->count(); ++index)
+        QCOMPARE(QtRainSettings::Screens(screens->itemData(index).toInt()), offered[index]);
+    QCOMPARE(screens->itemText(0), QStringLiteral("The same picture on every screen"));
+    QCOMPARE(screens->itemText(1), QStringLiteral("One picture across all screens"));
+    QCOMPARE(screens->itemText(2), QStringLiteral("A different picture on each screen"));
+    QCOMPARE(screens->currentIndex(), 0);
 }
 
 // The user picks a red tail in the real colour dialog: the preview's rain
@@ -299,6 +313,55 @@ void tst_QtDialogSettingPicture::frameRateChoice()
              storedText().constData());
 }
 
+void tst_QtDialogSettingPicture::screensChoice_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("screens");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("across") << QString() << int(Qt::Key_Down) << QStringLiteral("across")
+                            << QStringLiteral("One picture across all screens");
+    QTest::newRow("apart") << QString() << int(Qt::Key_End) << QStringLiteral("apart")
+                           << QStringLiteral("A different picture on each screen");
+    QTest::newRow("back to the same from across") << QStringLiteral("across") << int(Qt::Key_Up)
+                                                  << QStringLiteral("same")
+                                                  << QStringLiteral("The same picture on every screen");
+    QTest::newRow("across from apart") << QStringLiteral("apart") << int(Qt::Key_Up) << QStringLiteral("across")
+                                       << QStringLiteral("One picture across all screens");
+}
+
+// The keys a user picks with; the application object follows and closing
+// stores the choice. The live picture is one view: whatever the choice, it
+// shows the whole flight.
+void tst_QtDialogSettingPicture::screensChoice()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, key);
+    QFETCH(QString, screens);
+    QFETCH(QString, shown);
+    if (!stored.isEmpty())
+        storeRainSettings({ { QStringLiteral("Screens"), stored } });
+    std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *choice = dialog->findChild<QComboBox *>(QStringLiteral("screensComboBox"));
+    QVERIFY(choice);
+    auto *preview = dialog->findChild<QtSorvex *>();
+    if (!stored.isEmpty())
+        QCOMPARE(QtRainSettings::screensText(QtRainSettings::Screens(choice->currentData().toInt())), stored);
+    QTest::keyClick(choice, Qt::Key(key));
+
+    QCOMPARE(choice->currentText(), shown);
+    QCOMPARE(QtRainSettings::screensText(qtApp()->rainSettings().screens), screens);
+    QVERIFY(preview->rainSettings() == qtApp()->rainSettings());
+    // No part of a desktop: the whole flight.
+    QVERIFY(!preview->screenPlace().isPartOfDesktop());
+    dialog.reset();
+    QVERIFY2(storedText().contains("Screens=" + screens.toUtf8()), storedText().constData());
+    qtApp()->loadSettings();
+    QCOMPARE(QtRainSettings::screensText(qtApp()->rainSettings().screens), screens);
+}
+
 // The user picks a picture in the real file dialog; the preview takes it.
 void tst_QtDialogSettingPicture::backgroundThroughTheFileDialog()
 {
@@ -342,6 +405,7 @@ void tst_QtDialogSettingPicture::restoreDefaults()
                         { QStringLiteral("Speed"), QStringLiteral("2.5") },
                         { QStringLiteral("FrameRate"), QStringLiteral("10") },
                         { QStringLiteral("Background"), QStringLiteral("/nowhere/city.png") },
+                        { QStringLiteral("Screens"), QStringLiteral("apart") },
                         { QStringLiteral("ManualClose"), QStringLiteral("true") } });
     QVERIFY(qtApp()->manualClose());
     std::unique_ptr<QtDialogSetting> dialog(new QtDialogSetting(nullptr));
@@ -356,6 +420,8 @@ void tst_QtDialogSettingPicture::restoreDefaults()
     QVERIFY(!background->findChild<QLabel *>()->text().isEmpty());
     auto *tailColor = dialog->findChild<QtPushButtonColor *>(QStringLiteral("tailColorButton"));
     QCOMPARE(tailColor->findChild<QColorDialog *>()->currentColor(), QColor(Qt::red));
+    auto *screens = dialog->findChild<QComboBox *>(QStringLiteral("screensComboBox"));
+    QCOMPARE(QtRainSettings::Screens(screens->currentData().toInt()), QtRainSettings::Screens::Apart);
 
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreDefaultsButton")), Qt::LeftButton);
     QVERIFY(qtApp()->rainSettings() == QtRainSettings());
@@ -363,6 +429,8 @@ void tst_QtDialogSettingPicture::restoreDefaults()
     QCOMPARE(speed->value(), 4);
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("speedValueLabel"))->text(), QStringLiteral("1.00\u00d7"));
     QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("frameRateComboBox"))->currentData().toInt(), 40);
+    QCOMPARE(QtRainSettings::Screens(screens->currentData().toInt()), QtRainSettings::Screens::Same);
+    QCOMPARE(screens->currentText(), QStringLiteral("The same picture on every screen"));
     QCOMPARE(background->findChild<QLabel *>()->text(), QStringLiteral("None"));
     // Manual close is among the defaults put back.
     QVERIFY(!manualCloseBox(dialog.get())->isChecked());
@@ -375,7 +443,8 @@ void tst_QtDialogSettingPicture::restoreDefaults()
 
     dialog.reset();
     for (const char *line :
-         { "HeadColor=#abffd1", "TailColor=#40cc66", "Speed=1", "FrameRate=40", "Background=", "ManualClose=false" })
+         { "HeadColor=#abffd1", "TailColor=#40cc66", "Speed=1", "FrameRate=40", "Background=", "Screens=same",
+           "ManualClose=false" })
         QVERIFY2(storedText().contains(line), storedText().constData());
     qtApp()->loadSettings();
     QVERIFY(qtApp()->rainSettings() == QtRainSettings());
@@ -478,7 +547,8 @@ void tst_QtDialogSettingPicture::everyControlReachedByTab()
     QCOMPARE(reached.mid(0, reached.size() - 2),
              (QStringList{ QStringLiteral("manualCloseCheckBox"), QStringLiteral("headColorButton"),
                            QStringLiteral("tailColorButton"), QStringLiteral("speedSlider"),
-                           QStringLiteral("frameRateComboBox"), QStringLiteral("openImageButton"),
+                           QStringLiteral("frameRateComboBox"), QStringLiteral("screensComboBox"),
+                           QStringLiteral("openImageButton"),
                            QStringLiteral("removeImageButton"), QStringLiteral("restoreDefaultsButton"),
                            QStringLiteral("tuneLink") }));
 }

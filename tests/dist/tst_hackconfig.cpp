@@ -17,6 +17,7 @@ private slots:
     void validates();
     void controlsAreTheAdaptersOptions_data();
     void controlsAreTheAdaptersOptions();
+    void screensChoiceOffersEachWayOnce();
 
 private:
     // The attributes of the control with this id.
@@ -111,6 +112,10 @@ void tst_HackConfig::controlsAreTheAdaptersOptions_data()
         << QStringList{ QStringLiteral("FrameRate=%1").arg(QtRainSettings::minimumFrameRate) };
     QTest::newRow("frame rate shown") << "showfps" << "boolean" << "arg-set" << QStringList{ "ShowFrameRate=true" };
     QTest::newRow("background") << "background" << "file" << "" << QStringList{ "Background=/tmp/b.png" };
+    // The choice's default passes no option: the adapter's own default.
+    QTest::newRow("screens: same") << "same" << "option" << "arg-set" << QStringList{ "Screens=same" };
+    QTest::newRow("screens: across") << "across" << "option" << "arg-set" << QStringList{ "Screens=across" };
+    QTest::newRow("screens: apart") << "apart" << "option" << "arg-set" << QStringList{ "Screens=apart" };
 }
 
 void tst_HackConfig::controlsAreTheAdaptersOptions()
@@ -125,8 +130,8 @@ void tst_HackConfig::controlsAreTheAdaptersOptions()
     const QXmlStreamAttributes attributes = control(id);
     QVERIFY(!attributes.value(QStringLiteral("_label")).isEmpty());
     QStringList options;
-    if (kind == QLatin1String("boolean"))
-        options = attributes.value(attribute).toString().split(QLatin1Char(' '));
+    if (kind == QLatin1String("boolean") || kind == QLatin1String("option"))
+        options = attributes.value(attribute).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     else if (kind == QLatin1String("file"))
         options = withValue(attributes.value(QStringLiteral("arg")).toString(), QStringLiteral("/tmp/b.png"));
     else
@@ -135,6 +140,37 @@ void tst_HackConfig::controlsAreTheAdaptersOptions()
     const QStringList passed = pictureFor(options);
     for (const QString &setting : picture)
         QVERIFY2(passed.contains(setting), qPrintable(passed.join(QLatin1Char(' '))));
+}
+
+// The daemon's settings window shows one choice for the screens: every way
+// the adapter takes, each once, and as its default (the option without an
+// argument) the adapter's own.
+void tst_HackConfig::screensChoiceOffersEachWayOnce()
+{
+    QFile file(description);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    bool inChoice = false;
+    QStringList given;
+    QStringList defaults;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("select"))
+            inChoice = xml.attributes().value(QStringLiteral("id")) == QLatin1String("screens");
+        else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("select"))
+            inChoice = false;
+        if (!inChoice || token != QXmlStreamReader::StartElement || xml.name() != QLatin1String("option"))
+            continue;
+        const QStringList options =
+            xml.attributes().value(QStringLiteral("arg-set")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList screens = pictureFor(options).filter(QRegularExpression(QStringLiteral("^Screens=")));
+        QCOMPARE(screens.size(), 1);
+        given += screens;
+        if (options.isEmpty())
+            defaults += screens;
+    }
+    QCOMPARE(given, (QStringList{ "Screens=same", "Screens=across", "Screens=apart" }));
+    QCOMPARE(defaults, QStringList{ "Screens=" + QtRainSettings::screensText(QtRainSettings().screens) });
 }
 
 QTEST_APPLESS_MAIN(tst_HackConfig)

@@ -224,7 +224,7 @@ void tst_XScreenSaverSettings::settingsWindowListsTheControls()
             continue;
         if (control.role == QLatin1String("label") || control.role == QLatin1String("text")
             || control.role == QLatin1String("slider") || control.role == QLatin1String("check box")
-            || control.role == QLatin1String("push button"))
+            || control.role == QLatin1String("push button") || control.role == QLatin1String("combo box"))
             shown << control.role + QLatin1Char(' ') + control.name;
         if (control.name == QLatin1String("Browse..."))
             break;
@@ -233,6 +233,7 @@ void tst_XScreenSaverSettings::settingsWindowListsTheControls()
                                 "label Speed", "label Slow", "slider ", "label Fast",
                                 "label Frame rate", "label Low", "slider ", "label High",
                                 "check box Show frame rate",
+                                "combo box The same picture on every screen",
                                 "label Background picture", "text ", "push button Browse..." };
     QCOMPARE(shown.mid(shown.indexOf(expected.first())), expected);
 
@@ -253,7 +254,8 @@ void tst_XScreenSaverSettings::settingsWindowListsTheControls()
 }
 
 // A change in one control, by the role the control has after its label: a
-// text typed, a slider set to a value, a check box clicked.
+// text typed, a slider set to a value, a check box clicked, the item of a
+// choice picked by its place.
 void tst_XScreenSaverSettings::controlsGiveTheAdapterItsOptions_data()
 {
     QTest::addColumn<QString>("label");
@@ -267,6 +269,11 @@ void tst_XScreenSaverSettings::controlsGiveTheAdapterItsOptions_data()
     // The slider's low end: 10 frames a second.
     QTest::newRow("lowest frame rate") << "Frame rate" << "slider" << "0" << QStringList{ "--delay", "100000" };
     QTest::newRow("frame rate shown") << "Show frame rate" << "check box" << "" << QStringList{ "--fps" };
+    // The choice shows its item: the default's is the first.
+    QTest::newRow("across the screens") << "The same picture on every screen" << "combo box" << "1"
+                                        << QStringList{ "--screens", "across" };
+    QTest::newRow("screens apart") << "The same picture on every screen" << "combo box" << "2"
+                                   << QStringList{ "--screens", "apart" };
     QTest::newRow("background") << "Background picture" << "text" << "/tmp/rain.png"
                                 << QStringList{ "--background", "/tmp/rain.png" };
 }
@@ -291,6 +298,12 @@ void tst_XScreenSaverSettings::controlsGiveTheAdapterItsOptions()
         QVERIFY(slider);
         const bool set = atspi_value_set_current_value(slider, value.toDouble(), nullptr);
         g_object_unref(slider);
+        QVERIFY(set);
+    } else if (role == QLatin1String("combo box")) {
+        AtspiSelection *choice = atspi_accessible_get_selection_iface(control->object.data());
+        QVERIFY(choice);
+        const bool set = atspi_selection_select_child(choice, value.toInt(), nullptr);
+        g_object_unref(choice);
         QVERIFY(set);
     } else {
         QVERIFY(doAction(*control));

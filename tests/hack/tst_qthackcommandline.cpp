@@ -122,12 +122,18 @@ void tst_QtHackCommandLine::usageListsWhatTheParserTakes()
     QCOMPARE(parsesAs({ "--window-id", "0x2a" }), Target::Window);
     QCOMPARE(parsesAs({ "--help" }), Target::Help);
     QCOMPARE(parsesAs({ "--root", "--head-color", "#ff0000", "--tail-color", "#00ff00", "--speed", "2", "--delay",
-                        "10000", "--fps", "--no-fps", "--background", "/tmp/a.png" }),
+                        "10000", "--fps", "--no-fps", "--background", "/tmp/a.png", "--screens", "across" }),
              Target::Root);
     for (const char *option : { "--root", "--window-id ID", "--help", "--head-color COLOR", "--tail-color COLOR",
-                                "--speed FACTOR", "--delay MICROSECONDS", "--fps, --no-fps", "--background FILE" })
-        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^  %1 ").arg(QRegularExpression::escape(QLatin1String(option))))).size() == 1,
+                                "--speed FACTOR", "--delay MICROSECONDS", "--fps, --no-fps", "--background FILE",
+                                "--screens same|across|apart" })
+        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^  %1( |$)").arg(QRegularExpression::escape(QLatin1String(option))))).size() == 1,
                  qPrintable(option));
+    // Each way the screens may share the flight is said in words, and taken.
+    for (const char *screens : { "same", "across", "apart" }) {
+        QVERIFY2(usage.contains(QStringLiteral("(%1)").arg(QLatin1String(screens))), screens);
+        QCOMPARE(parsesAs({ "--root", "--screens", screens }), Target::Root);
+    }
     // Every option listed as ignored, with VALUE standing for its value, is
     // taken and changes nothing.
     const int ignoredLine = lines.indexOf(QRegularExpression(QStringLiteral(".*Accepted and ignored.*"))) + 1;
@@ -176,6 +182,9 @@ void tst_QtHackCommandLine::pictureOptions_data()
                                 << withDefaults({ "Background=/home/a b/rain.jpg" });
     QTest::newRow("no background") << QStringList{ "--background=" } << withDefaults({ "Background=" });
     QTest::newRow("across the screens") << QStringList{ "--screens", "across" } << withDefaults({ "Screens=across" });
+    QTest::newRow("screens apart") << QStringList{ "-screens=apart" } << withDefaults({ "Screens=apart" });
+    QTest::newRow("the same on every screen") << QStringList{ "--screens", "across", "--screens=same" }
+                                              << withDefaults({ "Screens=same" });
     QTest::newRow("fps") << QStringList{ "--fps" } << withDefaults({ "ShowFrameRate=true" });
     QTest::newRow("no-fps after fps") << QStringList{ "--fps", "--no-fps" } << withDefaults({});
     QTest::newRow("the last one counts") << QStringList{ "--speed", "2", "--speed", "3" } << withDefaults({ "Speed=3" });
