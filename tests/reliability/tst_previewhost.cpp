@@ -18,8 +18,9 @@
 // the host is gone. That is when the server has destroyed the host, or, for
 // a program drawing a frame then, when that frame is shown (its frame log
 // says when), since a frame is not broken off; a program still starting
-// looks once it has started, which may take what a start takes. Where the
-// pace is the machine's, beside other tests, the bound leaves it out.
+// looks once it has started, which may take what a start takes. The pace of
+// that frame and of a start is the machine's, slower beside other tests, so
+// the bound leaves it out; every later frame counts.
 class tst_PreviewHost : public QObject
 {
     Q_OBJECT
@@ -123,11 +124,15 @@ bool tst_PreviewHost::ended(Run &run)
 }
 
 // When run could first see that its host had gone: when the server had
-// destroyed it, or when the frame it was drawing then was shown.
+// destroyed it, or when the frame it was drawing then was shown. Any frame
+// after that one counts against it.
 qint64 tst_PreviewHost::seenGoneNs(const Run &run)
 {
-    const QVector<FrameLogLine> &frames = run.frames->frames();
-    return frames.isEmpty() ? run.destroyedNs : std::max(run.destroyedNs, frames.last().ns);
+    for (const FrameLogLine &frame : run.frames->frames()) {
+        if (frame.ns >= run.destroyedNs)
+            return frame.ns;
+    }
+    return run.destroyedNs;
 }
 
 // How long after seenGoneNs run may take to end. One that has not drawn yet
