@@ -2,7 +2,8 @@
 # The Windows stage: cross-builds Kelvane.scr and the portable tests against
 # Qt for Windows (tools/windows/find-qt.sh says where it is looked for), lays
 # out the Windows folder in build-windows/Kelvane and the ZIP download, and
-# runs the Windows tests under Wine, each on its own prefix and Xvfb.
+# runs the Windows tests under Wine, each on its own Xvfb, two at a time on
+# the two Wine lanes of the test preset (tests/wine-lanes).
 #   run-windows-tests.sh [<Linux build dir>]
 # With the Linux build (default build/), whose test drivers watch the
 # program from the X server, the end-to-end tests of every mode run too.

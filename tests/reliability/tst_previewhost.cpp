@@ -1,3 +1,4 @@
+#include "tests/support/FrameLog.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -12,7 +13,14 @@
 // The preview's host window destroyed at any moment of the program's life:
 // before it has looked at the host, while it embeds itself and builds its
 // shaders, and while it draws. Every run must end by itself, normally and
-// with exit code 0, soon after the host has gone.
+// with exit code 0, soon after the host has gone: within a look for the host
+// and an end (TimeLimit::endAfterHostGone) from the moment it can see that
+// the host is gone. That is when the server has destroyed the host, or, for
+// a program drawing a frame then, when that frame is shown (its frame log
+// says when), since a frame is not broken off; a program still starting
+// looks once it has started, which may take what a start takes. The pace of
+// that frame and of a start is the machine's, slower beside other tests, so
+// the bound leaves it out; every later frame counts.
 class tst_PreviewHost : public QObject
 {
     Q_OBJECT
@@ -28,10 +36,12 @@ private:
     struct Run {
         xcb_window_t host;
         std::unique_ptr<TestProcess> program;
+        std::unique_ptr<FrameLog> frames;
         QElapsedTimer sinceStarted;
-        QElapsedTimer sinceDestroyed;
+        // On the frame log's clock.
+        qint64 destroyedNs;
+        qint64 endedNs;
         qint64 destroyedAfter;
-        qint64 endedAfter;
         Phase phase;
     };
     bool start(Run &run);
@@ -39,6 +49,8 @@ private:
     void destroyHostWhenDrawing(Run &run);
     Phase phase(const Run &run) const;
     static bool ended(Run &run);
+    static qint64 seenGoneNs(const Run &run);
+    static qint64 endLimit(const Run &run);
     bool runBatch(std::vector<Run> &runs, int first, int last, const std::function<void(Run &, int)> &destroy);
 
     std::unique_ptr<XcbClient> m_client;
@@ -53,6 +65,11 @@ constexpr int parallelRuns = 2;
 const QRect hostGeometry(0, 0, 16, 12);
 // The host's background, which shows through the preview until it draws.
 constexpr QRgb hostColour = 0xff00ff;
+
+qint64 nowNs()
+{
+    return QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
+}
 
 bool showsOnly(const QImage &image, QRgb colour)
 {
@@ -88,20 +105,43 @@ bool tst_PreviewHost::start(Run &run)
 {
     run.host = m_client->createWindow(hostGeometry, hostColour);
     run.destroyedAfter = -1;
-    run.endedAfter = -1;
+    run.destroyedNs = -1;
+    run.endedNs = -1;
     run.program.reset(new TestProcess);
-    run.program->setOutput(TestProcess::Forwarded, TestProcess::Dropped);
+    run.program->setOutput(TestProcess::Forwarded, TestProcess::Kept);
+    run.program->environment().insert(QStringLiteral("KELVANE_FRAME_LOG"), QStringLiteral("1"));
+    run.frames.reset(new FrameLog(run.program.get()));
     run.sinceStarted.start();
     return run.program->start({ QStringLiteral("/p"), QString::number(run.host) });
 }
 
-// Whether run has ended, noting how long after its host when it is seen to
-// have.
+// Whether run has ended, noting when it is seen to have.
 bool tst_PreviewHost::ended(Run &run)
 {
-    if (run.endedAfter < 0 && !run.program->isRunning())
-        run.endedAfter = run.sinceDestroyed.isValid() ? run.sinceDestroyed.elapsed() : 0;
-    return run.endedAfter >= 0;
+    if (run.endedNs < 0 && !run.program->isRunning())
+        run.endedNs = nowNs();
+    return run.endedNs >= 0;
+}
+
+// When run could first see that its host had gone: when the server had
+// destroyed it, or when the frame it was drawing then was shown. Any frame
+// after that one counts against it.
+qint64 tst_PreviewHost::seenGoneNs(const Run &run)
+{
+    for (const FrameLogLine &frame : run.frames->frames()) {
+        if (frame.ns >= run.destroyedNs)
+            return frame.ns;
+    }
+    return run.destroyedNs;
+}
+
+// How long after seenGoneNs run may take to end. One that has not drawn yet
+// is still starting and looks for its host once started.
+qint64 tst_PreviewHost::endLimit(const Run &run)
+{
+    if (run.frames->frames().isEmpty())
+        return std::max<qint64>(0, TimeLimit::start() - run.destroyedAfter) + TimeLimit::endAfterHostGone();
+    return TimeLimit::endAfterHostGone();
 }
 
 tst_PreviewHost::Phase tst_PreviewHost::phase(const Run &run) const
@@ -118,8 +158,9 @@ void tst_PreviewHost::destroyHost(Run &run)
 {
     run.phase = phase(run);
     run.destroyedAfter = run.sinceStarted.elapsed();
-    run.sinceDestroyed.start();
+    // Gone once the server answers.
     m_client->destroyWindow(run.host);
+    run.destroyedNs = nowNs();
 }
 
 void tst_PreviewHost::destroyHostWhenDrawing(Run &run)
@@ -165,19 +206,28 @@ void tst_PreviewHost::endsSoonAfterTheHost()
     }
 
     int phaseCounts[PhaseCount] = {};
-    qint64 slowest = 0;
+    // Of the runs that had drawn and of those still starting.
+    qint64 slowest[2] = {};
     for (int i = 0; i < runCount; ++i) {
-        const Run &run = runs[i];
+        Run &run = runs[i];
+        run.frames->read();
+        const qint64 seen = seenGoneNs(run);
+        const qint64 endedAfter = (run.endedNs - seen) / 1000000;
         const QByteArray where = QByteArray("run ") + QByteArray::number(i) + ", host destroyed after "
-            + QByteArray::number(run.destroyedAfter) + " ms, " + phaseName(run.phase);
+            + QByteArray::number(run.destroyedAfter) + " ms, " + phaseName(run.phase) + ", seen gone "
+            + QByteArray::number((seen - run.destroyedNs) / 1000000) + " ms after";
+        QVERIFY2(run.destroyedNs >= 0, (where + ": ended while its host was there").constData());
         QVERIFY2(run.program->exitCode() == 0, where.constData());
-        QVERIFY2(run.endedAfter <= TimeLimit::endAfterHostGone(),
-                 (where + ": ended " + QByteArray::number(run.endedAfter) + " ms after").constData());
+        QVERIFY2(endedAfter <= endLimit(run),
+                 (where + ": ended " + QByteArray::number(endedAfter) + " ms after it could see the host gone")
+                     .constData());
         ++phaseCounts[run.phase];
-        slowest = std::max(slowest, run.endedAfter);
+        qint64 &slowestLikeIt = slowest[run.frames->frames().isEmpty() ? 1 : 0];
+        slowestLikeIt = std::max(slowestLikeIt, endedAfter);
     }
-    qInfo("%d runs ended with code 0, the slowest %lld ms after its host; drawing began %lld ms after the start",
-          runCount, slowest, drawingAfter);
+    qInfo("%d runs ended with code 0, the slowest %lld ms after it could see its host gone (%lld ms of those still "
+          "starting); drawing began %lld ms after the start",
+          runCount, slowest[0], slowest[1], drawingAfter);
     for (int phase = 0; phase < PhaseCount; ++phase)
         qInfo("host destroyed %s: %d runs", phaseName(phase), phaseCounts[phase]);
 }
