@@ -137,7 +137,9 @@ void tst_WineScreens::eachScreenShowsItsPicture()
     QVERIFY(m_program->start({ m_folder + QStringLiteral("/Kelvane.scr"), QStringLiteral("/s") }));
     const QVector<xcb_window_t> windows =
         ScreenPictures::windowsLeftToRight(*m_client, windowClass, 2, TimeLimit::startUnderWine());
-    QCOMPARE(windows.size(), 2);
+    // One window a screen; a prefix whose first program ran on another
+    // server has that server's monitors and shows one.
+    QVERIFY2(windows.size() == 2, "a window on each of the two screens");
     FrameLog log(m_program.get());
     QVERIFY(log.waitForFrames(8, TimeLimit::startUnderWine()));
 
