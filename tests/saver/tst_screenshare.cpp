@@ -1,17 +1,13 @@
 #include "tests/support/FrameLog.h"
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/ScreenPictures.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
 
 #include <QtTest>
 
-#include <algorithm>
-#include <iterator>
-#include <cmath>
 #include <memory>
-
-#include <signal.h>
 
 // How the screens of one desktop share the flight, seen from outside: the
 // saver, and two adapters each drawing into a window on one screen, on a
@@ -31,32 +27,20 @@ private slots:
     void adaptersDrawTheirScreens();
 
 private:
-    // What one window showed while its program stood still.
-    struct Shown {
-        QRect geometry;
-        QImage image;
-    };
     bool startSaver(const QString &screens, const QList<QSize> &sizes);
-    // Stops programs, grabs windows and reads the last frame of each view
-    // of them; the programs go on afterwards.
-    QVector<Shown> grabStill(const QVector<TestProcess *> &programs, QVector<FrameLog *> logs,
-                             const QVector<xcb_window_t> &windows, const XcbClient &client,
-                             QVector<float> *lastTimes);
-    // The renderer's frame with arguments; null when it failed.
-    QImage render(const QStringList &arguments);
     QVector<xcb_window_t> saverWindows(const XcbClient &client, int count);
 
     std::unique_ptr<PrivateDisplay> m_nested;
     std::unique_ptr<TestProcess> m_saver;
     std::vector<std::unique_ptr<TestProcess>> m_hacks;
-    QTemporaryDir m_files;
+    ScreenPictures m_pictures{ QStringLiteral(KELVANE_RENDER_BINARY) };
 };
 
 namespace {
 
 const QByteArray windowClass("kelvane");
 const QSize screenSize(320, 180);
-const QString wholeDesktop = QStringLiteral("640x180");
+const QSize wholeDesktop(640, 180);
 // Frames a second the views ask for: a frame is 25 ms.
 constexpr double frameSeconds = 1.0 / 40.0;
 
@@ -65,63 +49,11 @@ QString settingsFile()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kelvane.conf");
 }
 
-// Pixels whose 8-bit channels differ by more than one between a and b, as
-// the pixel tests count them; a size that differs counts every pixel.
-int differingPixels(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return qMax(a.width() * a.height(), b.width() * b.height());
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            const int most = qMax(qMax(qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q))), qAbs(qBlue(p) - qBlue(q)));
-            differing += most > 1 ? 1 : 0;
-        }
-    }
-    return differing;
-}
-
-QString timeText(float time)
-{
-    return QString::number(double(time), 'g', 9);
-}
-
-// Seconds from iTime to the frame's end on the monotonic clock, the least
-// over a view's frames: where a frame's time was read, in effect. Views on
-// one clock agree on it to within a frame.
-QMap<QByteArray, double> clockOffsets(const QVector<FrameLogLine> &frames)
-{
-    QMap<QByteArray, double> offsets;
-    for (const FrameLogLine &frame : frames) {
-        const double offset = double(frame.ns) / 1e9 - double(frame.time);
-        const auto known = offsets.find(frame.view);
-        if (known == offsets.end())
-            offsets.insert(frame.view, offset);
-        else
-            *known = qMin(*known, offset);
-    }
-    return offsets;
-}
-
-// Seconds between one frame and the next, the median over frames of one view.
-double medianInterval(const QVector<FrameLogLine> &frames)
-{
-    QVector<double> intervals;
-    for (int k = 1; k < frames.size(); ++k)
-        intervals.append(double(frames.at(k).ns - frames.at(k - 1).ns) / 1e9);
-    if (intervals.isEmpty())
-        return 0;
-    std::sort(intervals.begin(), intervals.end());
-    return intervals.at(intervals.size() / 2);
-}
-
 } // namespace
 
 void tst_ScreenShare::initTestCase()
 {
-    QVERIFY(m_files.isValid());
+    QVERIFY(m_pictures.isValid());
     QVERIFY(QFileInfo(TestProcess::binary()).isExecutable());
     QVERIFY(QFileInfo(QStringLiteral(KELVANE_RENDER_BINARY)).isExecutable());
 }
@@ -155,55 +87,7 @@ bool tst_ScreenShare::startSaver(const QString &screens, const QList<QSize> &siz
 
 QVector<xcb_window_t> tst_ScreenShare::saverWindows(const XcbClient &client, int count)
 {
-    QVector<xcb_window_t> windows;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            windows = client.viewableWindowsOfClass(windowClass);
-            return windows.size() == count;
-        },
-        TimeLimit::start());
-    if (!shown)
-        return {};
-    std::sort(windows.begin(), windows.end(),
-              [&client](xcb_window_t a, xcb_window_t b) { return client.rootGeometry(a).x() < client.rootGeometry(b).x(); });
-    return windows;
-}
-
-QVector<tst_ScreenShare::Shown> tst_ScreenShare::grabStill(const QVector<TestProcess *> &programs,
-                                                          QVector<FrameLog *> logs,
-                                                          const QVector<xcb_window_t> &windows,
-                                                          const XcbClient &client, QVector<float> *lastTimes)
-{
-    for (TestProcess *program : programs)
-        ::kill(pid_t(program->processId()), SIGSTOP);
-    // What they wrote before they stopped.
-    QTest::qWait(300);
-    QVector<Shown> shown;
-    for (const xcb_window_t window : windows)
-        shown.append(Shown{ client.rootGeometry(window), client.grab(window).convertToFormat(QImage::Format_RGB32) });
-    lastTimes->clear();
-    for (FrameLog *log : logs) {
-        log->read();
-        QMap<QByteArray, float> last;
-        for (const FrameLogLine &frame : log->frames())
-            last.insert(frame.view, frame.time);
-        for (const float time : qAsConst(last))
-            lastTimes->append(time);
-    }
-    for (TestProcess *program : programs)
-        ::kill(pid_t(program->processId()), SIGCONT);
-    return shown;
-}
-
-QImage tst_ScreenShare::render(const QStringList &arguments)
-{
-    const QString path = m_files.filePath(QStringLiteral("frame.png"));
-    QFile::remove(path);
-    TestProcess renderer(QStringLiteral(KELVANE_RENDER_BINARY));
-    renderer.setOutput(TestProcess::Kept, TestProcess::Kept);
-    if (renderer.run(arguments + QStringList{ path }, 2 * TimeLimit::start()) != 0)
-        return QImage();
-    return QImage(path).convertToFormat(QImage::Format_RGB32);
+    return ScreenPictures::windowsLeftToRight(client, windowClass, count, TimeLimit::start());
 }
 
 // Each screen of two side by side shows what the renderer draws for it at
@@ -230,7 +114,6 @@ void tst_ScreenShare::eachScreenShowsItsPicture()
     QFETCH(QList<QSize>, sizes);
     QVERIFY(startSaver(screens, sizes));
     const QSize desktop(sizes.at(0).width() + sizes.at(1).width(), qMax(sizes.at(0).height(), sizes.at(1).height()));
-    const QString desktopText = QStringLiteral("%1x%2").arg(desktop.width()).arg(desktop.height());
     XcbClient client(m_nested->display());
     QVERIFY(client.isConnected());
     const QVector<xcb_window_t> windows = saverWindows(client, 2);
@@ -244,55 +127,21 @@ void tst_ScreenShare::eachScreenShowsItsPicture()
     QString mismatch;
     for (int attempt = 0; attempt < 4 && !matched; ++attempt) {
         QVector<float> times;
-        const QVector<Shown> shown = grabStill({ m_saver.get() }, { &log }, windows, client, &times);
+        const QVector<ScreenPictures::Shown> shown =
+            ScreenPictures::grabStill({ m_saver->processId() }, { &log }, windows, client, &times);
         QCOMPARE(times.size(), 2);
-        QVector<float> timeOf(2, -1);
-        for (int screen = 0; screen < 2; ++screen) {
-            const QRect geometry = shown.at(screen).geometry;
-            QCOMPARE(geometry, QRect(QPoint(screen == 0 ? 0 : sizes.at(0).width(), 0), sizes.at(screen)));
-            for (const float time : qAsConst(times)) {
-                QStringList arguments;
-                if (screens == QLatin1String("across"))
-                    arguments << QStringLiteral("--desktop") << desktopText << QStringLiteral("--screen-at")
-                              << QStringLiteral("%1,%2").arg(geometry.x()).arg(geometry.y());
-                arguments << QString::number(geometry.width()) << QString::number(geometry.height())
-                          << timeText(time);
-                const QImage expected = render(arguments);
-                QVERIFY(!expected.isNull());
-                const int differing = differingPixels(shown.at(screen).image, expected);
-                if (differing == 0)
-                    timeOf[screen] = time;
-                else
-                    mismatch = QStringLiteral("screen %1 at %2 s: %3 pixels differ").arg(screen).arg(time).arg(differing);
-            }
-        }
+        for (int screen = 0; screen < 2; ++screen)
+            QCOMPARE(shown.at(screen).geometry,
+                     QRect(QPoint(screen == 0 ? 0 : sizes.at(0).width(), 0), sizes.at(screen)));
+        const QVector<float> timeOf = m_pictures.matchingTimes(screens, shown, times, desktop, &mismatch);
         matched = timeOf.at(0) >= 0 && timeOf.at(1) >= 0;
         if (!matched) {
             QVERIFY(log.waitForFrames(log.frames().size() + 4, TimeLimit::start()));
             continue;
         }
-        if (screens == QLatin1String("across")) {
-            // The columns on either side of the edge are those of one
-            // picture of the whole desktop.
-            const QStringList whole{ QString::number(desktop.width()), QString::number(desktop.height()) };
-            const QImage left = render(whole + QStringList{ timeText(timeOf.at(0)) });
-            const QImage right = render(whole + QStringList{ timeText(timeOf.at(1)) });
-            const int edge = sizes.at(0).width();
-            const QRect leftColumn(edge - 1, 0, 1, sizes.at(0).height());
-            const QRect rightColumn(edge, 0, 1, sizes.at(1).height());
-            QCOMPARE(differingPixels(shown.at(0).image.copy(leftColumn), left.copy(leftColumn)), 0);
-            QCOMPARE(differingPixels(shown.at(1).image.copy(rightColumn.translated(-edge, 0)), right.copy(rightColumn)), 0);
-        }
-        if (screens == QLatin1String("apart")) {
-            // Half the 480 s walk apart, give or take the frame between.
-            const double apart = std::fmod(std::fabs(double(timeOf.at(1)) - double(timeOf.at(0))), 480.0);
-            QVERIFY2(qAbs(apart - 240.0) < 0.5, qPrintable(QString::number(apart)));
-            QVERIFY(differingPixels(shown.at(0).image, shown.at(1).image) > sizes.at(1).width() * sizes.at(1).height() / 10);
-        } else {
-            // One clock for both: their frames are moments apart.
-            QVERIFY2(qAbs(timeOf.at(1) - timeOf.at(0)) < 0.5,
-                     qPrintable(QStringLiteral("%1 s against %2 s").arg(timeOf.at(0)).arg(timeOf.at(1))));
-        }
+        m_pictures.checkScreensAgree(screens, shown, timeOf, desktop);
+        if (QTest::currentTestFailed())
+            return;
     }
     QVERIFY2(matched, qPrintable(mismatch));
 }
@@ -309,15 +158,9 @@ void tst_ScreenShare::screensShareOneClock()
     FrameLog log(m_saver.get());
     QVERIFY(log.waitForFrames(30, TimeLimit::start()));
     const QVector<FrameLogLine> frames = log.frames().mid(10);
-    const QMap<QByteArray, double> offsets = clockOffsets(frames);
+    const QMap<QByteArray, double> offsets = ScreenPictures::clockOffsets(frames);
     QCOMPARE(offsets.size(), 2);
-    double frame = frameSeconds;
-    for (const QByteArray &view : offsets.keys()) {
-        QVector<FrameLogLine> ofView;
-        std::copy_if(frames.cbegin(), frames.cend(), std::back_inserter(ofView),
-                     [&view](const FrameLogLine &line) { return line.view == view; });
-        frame = qMax(frame, medianInterval(ofView));
-    }
+    const double frame = qMax(frameSeconds, ScreenPictures::longestMedianInterval(frames));
     const double apart = qAbs(offsets.first() - offsets.last());
     QVERIFY2(apart < frame, qPrintable(QStringLiteral("%1 s apart, a frame %2 s").arg(apart).arg(frame)));
 }
@@ -375,11 +218,11 @@ void tst_ScreenShare::adaptersDrawTheirScreens()
         if (frame.ns >= rightFrames.first().ns)
             leftFrames.append(frame);
     }
-    const QMap<QByteArray, double> left = clockOffsets(leftFrames);
-    const QMap<QByteArray, double> right = clockOffsets(rightFrames);
+    const QMap<QByteArray, double> left = ScreenPictures::clockOffsets(leftFrames);
+    const QMap<QByteArray, double> right = ScreenPictures::clockOffsets(rightFrames);
     QCOMPARE(left.size(), 1);
     QCOMPARE(right.size(), 1);
-    const double frame = qMax(frameSeconds, qMax(medianInterval(leftFrames), medianInterval(rightFrames)));
+    const double frame = qMax(frameSeconds, qMax(ScreenPictures::medianInterval(leftFrames), ScreenPictures::medianInterval(rightFrames)));
     const double apart = qAbs(left.first() - right.first());
     if (screens == QLatin1String("across"))
         QVERIFY2(apart < frame, qPrintable(QStringLiteral("%1 s apart, a frame %2 s").arg(apart).arg(frame)));
@@ -388,17 +231,16 @@ void tst_ScreenShare::adaptersDrawTheirScreens()
     QString mismatch;
     for (int attempt = 0; attempt < 4 && !matched; ++attempt) {
         QVector<float> times;
-        const QVector<Shown> shown = grabStill(programs, { &leftLog, &rightLog }, windows, client, &times);
+        const QVector<ScreenPictures::Shown> shown = ScreenPictures::grabStill(
+            { programs.at(0)->processId(), programs.at(1)->processId() }, { &leftLog, &rightLog }, windows, client,
+            &times);
         QCOMPARE(times.size(), 2);
         matched = true;
         for (int half = 0; half < 2; ++half) {
-            QStringList arguments;
-            if (screens == QLatin1String("across"))
-                arguments << QStringLiteral("--desktop") << wholeDesktop << QStringLiteral("--screen-at")
-                          << QStringLiteral("%1,0").arg(half * screenSize.width());
-            arguments << QString::number(screenSize.width()) << QString::number(screenSize.height())
-                      << timeText(times.at(half));
-            const int differing = differingPixels(shown.at(half).image, render(arguments));
+            const QRect geometry(QPoint(half * screenSize.width(), 0), screenSize);
+            const int differing = ScreenPictures::differingPixels(
+                shown.at(half).image,
+                m_pictures.render(ScreenPictures::arguments(screens, geometry, wholeDesktop, times.at(half))));
             if (differing != 0) {
                 matched = false;
                 mismatch = QStringLiteral("half %1 at %2 s: %3 pixels differ").arg(half).arg(times.at(half)).arg(differing);
