@@ -139,7 +139,8 @@ void tst_ScreenShare::eachScreenShowsItsPicture()
             QVERIFY(log.waitForFrames(log.frames().size() + 4, TimeLimit::start()));
             continue;
         }
-        m_pictures.checkScreensAgree(screens, shown, timeOf, desktop);
+        m_pictures.checkScreensAgree(screens, shown, timeOf, desktop,
+                                     ScreenPictures::longestMedianInterval(log.frames()));
         if (QTest::currentTestFailed())
             return;
     }

@@ -72,8 +72,9 @@ QVector<float> ScreenPictures::matchingTimes(const QString &screens, const QVect
 }
 
 void ScreenPictures::checkScreensAgree(const QString &screens, const QVector<Shown> &shown,
-                                       const QVector<float> &timeOf, const QSize &desktop)
+                                       const QVector<float> &timeOf, const QSize &desktop, double frameSeconds)
 {
+    const double moments = qMax(0.5, 2.0 * frameSeconds);
     QCOMPARE(shown.size(), 2);
     QCOMPARE(timeOf.size(), 2);
     if (screens == QLatin1String("across")) {
@@ -96,12 +97,12 @@ void ScreenPictures::checkScreensAgree(const QString &screens, const QVector<Sho
     if (screens == QLatin1String("apart")) {
         // Half the walk apart, give or take the frame between.
         const double apart = std::fmod(std::fabs(double(timeOf.at(1)) - double(timeOf.at(0))), walkSeconds);
-        QVERIFY2(qAbs(apart - walkSeconds / 2) < 0.5, qPrintable(QString::number(apart)));
+        QVERIFY2(qAbs(apart - walkSeconds / 2) < moments, qPrintable(QString::number(apart)));
         const QSize second = shown.at(1).geometry.size();
         QVERIFY(differingPixels(shown.at(0).image, shown.at(1).image) > second.width() * second.height() / 10);
     } else {
         // One clock for both: their frames are moments apart.
-        QVERIFY2(qAbs(timeOf.at(1) - timeOf.at(0)) < 0.5,
+        QVERIFY2(qAbs(timeOf.at(1) - timeOf.at(0)) < moments,
                  qPrintable(QStringLiteral("%1 s against %2 s").arg(timeOf.at(0)).arg(timeOf.at(1))));
     }
 }

@@ -48,9 +48,12 @@ public:
     // says they do. Across, the columns on either side of the edge between
     // the first two are those of one picture of the whole desktop; apart,
     // the two are half the walk apart and differ; otherwise both draw
-    // moments apart. Fails the current test when they do not.
+    // moments apart. Moments: the frames shown last may be a round apart,
+    // so two of the views' frames (frameSeconds each, as measured) on a
+    // machine that draws slowly, half a second at least. Fails the current
+    // test when they do not.
     void checkScreensAgree(const QString &screens, const QVector<Shown> &shown, const QVector<float> &timeOf,
-                           const QSize &desktop);
+                           const QSize &desktop, double frameSeconds);
 
     // Stops the programs, grabs the windows and reads the last frame time of
     // each view of them; the programs go on afterwards.

@@ -160,7 +160,8 @@ void tst_WineScreens::eachScreenShowsItsPicture()
             QVERIFY(log.waitForFrames(log.frames().size() + 4, TimeLimit::startUnderWine()));
             continue;
         }
-        m_pictures.checkScreensAgree(screens, shown, timeOf, desktop);
+        m_pictures.checkScreensAgree(screens, shown, timeOf, desktop,
+                                     ScreenPictures::longestMedianInterval(log.frames()));
         if (QTest::currentTestFailed())
             return;
     }
