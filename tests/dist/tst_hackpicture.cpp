@@ -52,6 +52,26 @@ private:
 
 namespace {
 
+// How far apart two runs of the same program peak. AddressSanitizer keeps
+// freed memory aside for a while before it is used again, so there runs
+// that draw for longer peak higher: up to 15 MB apart in the sanitized
+// build's runs of this test, against a few MB in the plain build.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVANE_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KELVANE_ADDRESS_SANITIZER)
+constexpr bool addressSanitizer = true;
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
+qint64 runToRunPeakSpread()
+{
+    return qint64(addressSanitizer ? 32 : 8) * 1024 * 1024;
+}
+
 constexpr QRgb magenta = 0xff00ff;
 // The windows the background tests draw into: the test screen's size.
 const QSize screenSized(640, 360);
@@ -263,10 +283,10 @@ void tst_HackPicture::unusableBackgroundGivesRainOverBlack()
     QVERIFY(!showsColour(m_client->grab(window), magenta));
     const qint64 peak = peakResident();
     const qint64 screenImage = qint64(screenSized.width()) * screenSized.height() * 4;
-    // Two runs of the same program peak a few MB apart, more under the
-    // sanitizers; the fault this guards against, decoding the oversized file
-    // as it stands, would cost gigabytes.
-    const qint64 runToRun = 8 * 1024 * 1024;
+    // Two runs of the same program peak a few MB apart; the fault this
+    // guards against, decoding the oversized file as it stands, would cost
+    // gigabytes.
+    const qint64 runToRun = runToRunPeakSpread();
     qInfo("peak resident %lld kB, with a small picture %lld kB", peak / 1024, withSmallPicture / 1024);
     QVERIFY2(peak <= withSmallPicture + screenImage + runToRun,
              qPrintable(QStringLiteral("%1 kB against %2 kB").arg(peak / 1024).arg(withSmallPicture / 1024)));
