@@ -17,8 +17,12 @@ frames=$(mktemp "${TMPDIR:-/tmp}/kelvane-frames.XXXXXX")
 trap 'rm -f "$log" "$frames"' EXIT
 
 # One llvmpipe thread: memcheck runs the threads one at a time anyway.
+# No shader cache on disk: whether the driver finds the program there
+# depends on what ran on the machine before, and on a miss its writer
+# thread compresses padding it never set, which memcheck reports; the run
+# takes the same path every time.
 status=0
-LP_NUM_THREADS=0 KELVANE_FRAME_LOG=1 tests/with-xvfb -s 64x48 sh -c '
+MESA_SHADER_CACHE_DISABLE=true LP_NUM_THREADS=0 KELVANE_FRAME_LOG=1 tests/with-xvfb -s 64x48 sh -c '
     valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite \
              --errors-for-leak-kinds=definite --error-exitcode=99 --num-callers=40 \
              --child-silent-after-fork=yes --suppressions=tools/valgrind/kelvane.supp \
