@@ -1,4 +1,5 @@
 #include "tools/render/QtOffscreenRainWidget.h"
+#include "tests/support/RainPixels.h"
 #include "tests/support/RecordingSorvex.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
@@ -42,21 +43,6 @@ private slots:
 };
 
 namespace {
-
-// Pixels whose 8-bit channels differ by more than one between a and b.
-int differingPixels(const QImage &a, const QImage &b)
-{
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            const int most = qMax(qMax(qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q))), qAbs(qBlue(p) - qBlue(q)));
-            differing += most > 1 ? 1 : 0;
-        }
-    }
-    return differing;
-}
 
 // A view whose every frame takes at least 45 ms, on any machine: more than
 // a frame may take at 24 frames a second (41.7 ms), whatever the scale.

@@ -1,5 +1,6 @@
 #include "tests/support/FrameLog.h"
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/RainPixels.h"
 #include "tests/support/ScreenPictures.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
@@ -121,30 +122,9 @@ void tst_ScreenShare::eachScreenShowsItsPicture()
     FrameLog log(m_saver.get());
     QVERIFY(log.waitForFrames(8, TimeLimit::start()));
 
-    // The frame on screen may be one the log has not told yet when the
-    // program stops: then it is looked at again.
-    bool matched = false;
-    QString mismatch;
-    for (int attempt = 0; attempt < 4 && !matched; ++attempt) {
-        QVector<float> times;
-        const QVector<ScreenPictures::Shown> shown =
-            ScreenPictures::grabStill({ m_saver->processId() }, { &log }, windows, client, &times);
-        QCOMPARE(times.size(), 2);
-        for (int screen = 0; screen < 2; ++screen)
-            QCOMPARE(shown.at(screen).geometry,
-                     QRect(QPoint(screen == 0 ? 0 : sizes.at(0).width(), 0), sizes.at(screen)));
-        const QVector<float> timeOf = m_pictures.matchingTimes(screens, shown, times, desktop, &mismatch);
-        matched = timeOf.at(0) >= 0 && timeOf.at(1) >= 0;
-        if (!matched) {
-            QVERIFY(log.waitForFrames(log.frames().size() + 4, TimeLimit::start()));
-            continue;
-        }
-        m_pictures.checkScreensAgree(screens, shown, timeOf, desktop,
-                                     ScreenPictures::longestMedianInterval(log.frames()));
-        if (QTest::currentTestFailed())
-            return;
-    }
-    QVERIFY2(matched, qPrintable(mismatch));
+    m_pictures.checkEachScreen(screens, m_saver->processId(), &log, windows, client, { QRect(QPoint(0, 0), sizes.at(0)), QRect(QPoint(sizes.at(0).width(), 0), sizes.at(1)) }, desktop, TimeLimit::start());
+    if (QTest::currentTestFailed())
+        return;
 }
 
 // The two screens' views draw from one clock: the time each frame shows
@@ -239,7 +219,7 @@ void tst_ScreenShare::adaptersDrawTheirScreens()
         matched = true;
         for (int half = 0; half < 2; ++half) {
             const QRect geometry(QPoint(half * screenSize.width(), 0), screenSize);
-            const int differing = ScreenPictures::differingPixels(
+            const int differing = differingPixels(
                 shown.at(half).image,
                 m_pictures.render(ScreenPictures::arguments(screens, geometry, wholeDesktop, times.at(half))));
             if (differing != 0) {

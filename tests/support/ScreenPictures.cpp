@@ -1,4 +1,6 @@
 #include "tests/support/ScreenPictures.h"
+#include "tests/support/FrameLog.h"
+#include "tests/support/RainPixels.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/TimeLimit.h"
 #include "tests/support/XcbClient.h"
@@ -107,6 +109,31 @@ void ScreenPictures::checkScreensAgree(const QString &screens, const QVector<Sho
     }
 }
 
+void ScreenPictures::checkEachScreen(const QString &screens, qint64 processId, FrameLog *log,
+                                     const QVector<xcb_window_t> &windows, const XcbClient &client,
+                                     const QVector<QRect> &geometries, const QSize &desktop, int frameLimit)
+{
+    bool matched = false;
+    QString mismatch;
+    for (int attempt = 0; attempt < 4 && !matched; ++attempt) {
+        QVector<float> times;
+        const QVector<Shown> shown = grabStill({ processId }, { log }, windows, client, &times);
+        QCOMPARE(times.size(), geometries.size());
+        for (int screen = 0; screen < geometries.size(); ++screen)
+            QCOMPARE(shown.at(screen).geometry, geometries.at(screen));
+        const QVector<float> timeOf = matchingTimes(screens, shown, times, desktop, &mismatch);
+        matched = !timeOf.contains(-1.0f);
+        if (!matched) {
+            QVERIFY(log->waitForFrames(log->frames().size() + 4, frameLimit));
+            continue;
+        }
+        checkScreensAgree(screens, shown, timeOf, desktop, longestMedianInterval(log->frames()));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY2(matched, qPrintable(mismatch));
+}
+
 QVector<ScreenPictures::Shown> ScreenPictures::grabStill(const QVector<qint64> &processIds,
                                                          const QVector<FrameLog *> &logs,
                                                          const QVector<xcb_window_t> &windows,
@@ -148,22 +175,6 @@ QVector<xcb_window_t> ScreenPictures::windowsLeftToRight(const XcbClient &client
     std::sort(windows.begin(), windows.end(),
               [&client](xcb_window_t a, xcb_window_t b) { return client.rootGeometry(a).x() < client.rootGeometry(b).x(); });
     return windows;
-}
-
-int ScreenPictures::differingPixels(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return qMax(a.width() * a.height(), b.width() * b.height());
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            const int most = qMax(qMax(qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q))), qAbs(qBlue(p) - qBlue(q)));
-            differing += most > 1 ? 1 : 0;
-        }
-    }
-    return differing;
 }
 
 QString ScreenPictures::timeText(float time)

@@ -55,6 +55,16 @@ public:
     void checkScreensAgree(const QString &screens, const QVector<Shown> &shown, const QVector<float> &timeOf,
                            const QSize &desktop, double frameSeconds);
 
+    // The program of processId, whose frames log tells, shows on each of
+    // windows (at geometries) the renderer's frame for its screen at a time
+    // the log gives, and its screens agree (checkScreensAgree). The frame on
+    // screen may be one the log has not told yet when the program stops:
+    // then it is looked at again, after frameLimit ms for more frames.
+    // Fails the current test when they do not.
+    void checkEachScreen(const QString &screens, qint64 processId, FrameLog *log, const QVector<xcb_window_t> &windows,
+                         const XcbClient &client, const QVector<QRect> &geometries, const QSize &desktop,
+                         int frameLimit);
+
     // Stops the programs, grabs the windows and reads the last frame time of
     // each view of them; the programs go on afterwards.
     static QVector<Shown> grabStill(const QVector<qint64> &processIds, const QVector<FrameLog *> &logs,
@@ -65,9 +75,6 @@ public:
     static QVector<xcb_window_t> windowsLeftToRight(const XcbClient &client, const QByteArray &windowClass, int count,
                                                     int timeout);
 
-    // Pixels whose 8-bit channels differ by more than one between a and b, as
-    // the pixel tests count them; a size that differs counts every pixel.
-    static int differingPixels(const QImage &a, const QImage &b);
     // A frame time as the renderer takes it, to every digit it has.
     static QString timeText(float time);
     // Seconds from iTime to the frame's end on the frame clock, the least

@@ -143,29 +143,9 @@ void tst_WineScreens::eachScreenShowsItsPicture()
     FrameLog log(m_program.get());
     QVERIFY(log.waitForFrames(8, TimeLimit::startUnderWine()));
 
-    // The frame on screen may be one the log has not told yet when the
-    // program stops: then it is looked at again.
-    bool matched = false;
-    QString mismatch;
-    for (int attempt = 0; attempt < 4 && !matched; ++attempt) {
-        QVector<float> times;
-        const QVector<ScreenPictures::Shown> shown =
-            ScreenPictures::grabStill({ m_program->processId() }, { &log }, windows, *m_client, &times);
-        QCOMPARE(times.size(), 2);
-        for (int screen = 0; screen < 2; ++screen)
-            QCOMPARE(shown.at(screen).geometry, QRect(QPoint(screen * screenSize.width(), 0), screenSize));
-        const QVector<float> timeOf = m_pictures.matchingTimes(screens, shown, times, desktop, &mismatch);
-        matched = timeOf.at(0) >= 0 && timeOf.at(1) >= 0;
-        if (!matched) {
-            QVERIFY(log.waitForFrames(log.frames().size() + 4, TimeLimit::startUnderWine()));
-            continue;
-        }
-        m_pictures.checkScreensAgree(screens, shown, timeOf, desktop,
-                                     ScreenPictures::longestMedianInterval(log.frames()));
-        if (QTest::currentTestFailed())
-            return;
-    }
-    QVERIFY2(matched, qPrintable(mismatch));
+    m_pictures.checkEachScreen(screens, m_program->processId(), &log, windows, *m_client, { QRect(QPoint(0, 0), screenSize), QRect(QPoint(screenSize.width(), 0), screenSize) }, desktop, TimeLimit::startUnderWine());
+    if (QTest::currentTestFailed())
+        return;
 
     if (screens != QLatin1String("apart")) {
         // The two views draw from one clock: the time each frame shows lies
