@@ -10,7 +10,7 @@
 #                            compiler with Wine
 set -eu
 packages="
-    build-essential cmake ccache
+    build-essential cmake ninja-build ccache
     qtbase5-dev qtbase5-dev-tools libgl-dev libxcb1-dev libxcb-dpms0-dev libxcb-screensaver0-dev libxcb-xinerama0-dev
     libgl1-mesa-dri fonts-dejavu-core
 "

@@ -11,6 +11,13 @@
 # Each build and its tests are presets of CMakePresets.json, which treat
 # warnings as errors and hold the sanitized tests' environment.
 #
+# The tests leave much of the processor idle while they wait for windows,
+# frames and Wine, so the Windows and the sanitized builds run beside the
+# Linux and the Windows tests, one after the other, at the lowest priority:
+# they take only the time the tests leave, and the tests run as they would
+# alone. Their output goes to build-logs/ and is shown when a stage needs
+# the build.
+#
 # Leaks are the valgrind run's to find: Mesa's driver is unloaded when the X
 # connection closes, before LeakSanitizer looks, so the memory it still
 # holds from its own globals looks leaked, in frames that cannot be named or
@@ -22,15 +29,58 @@
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+start=$(date +%s)
+stage_start=$start
+
+stage_done() {
+    now=$(date +%s)
+    echo "$1 took $(( now - stage_start )) s ($(( now - start )) s in all)"
+    stage_start=$now
+}
+
+# Waits for the builds beside the tests up to the one named, and shows its
+# output (the last lines; all of it when it failed).
+wait_for_build() {
+    while [ ! -e "build-logs/$1.status" ]; do
+        if ! kill -0 "$builds" 2>/dev/null && [ ! -e "build-logs/$1.status" ]; then
+            echo "the builds beside the tests ended before the $1 build" >&2
+            exit 1
+        fi
+        sleep 1
+    done
+    status=$(cat "build-logs/$1.status")
+    if [ "$status" -ne 0 ]; then
+        cat "build-logs/$1.log" >&2
+        echo "the $1 build failed (exit status $status)" >&2
+        exit 1
+    fi
+    tail -n 3 "build-logs/$1.log"
+}
 
 cmake --preset linux
 cmake --build --preset linux -j"$jobs"
+stage_done "Linux build"
+
+rm -rf build-logs
+mkdir build-logs
+setsid nice -n 19 sh -c '
+    tools/run-windows-tests.sh --build-only build >build-logs/windows.log 2>&1
+    echo $? >build-logs/windows.tmp && mv build-logs/windows.tmp build-logs/windows.status
+    { cmake --preset sanitize && cmake --build --preset sanitize -j"$1"; } >build-logs/sanitize.log 2>&1
+    echo $? >build-logs/sanitize.tmp && mv build-logs/sanitize.tmp build-logs/sanitize.status' sh "$jobs" &
+builds=$!
+trap 'kill -- "-$builds" 2>/dev/null || true' EXIT
+
 ctest --preset linux -j"$jobs"
+stage_done "Linux tests"
 
-tools/run-windows-tests.sh build
+wait_for_build windows
+tools/run-windows-tests.sh --test-only build
+stage_done "Windows stage"
 
-cmake --preset sanitize
-cmake --build --preset sanitize -j"$jobs"
+wait_for_build sanitize
+wait "$builds"
+trap - EXIT
 if [ "${KELVANE_LEAK_CHECK:-0}" = 1 ]; then
     driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
     [ -z "$driver" ] || export LD_PRELOAD="$driver${LD_PRELOAD:+:$LD_PRELOAD}"
@@ -39,5 +89,7 @@ if [ "${KELVANE_LEAK_CHECK:-0}" = 1 ]; then
 else
     ctest --preset sanitize -j"$jobs"
 fi
+stage_done "Sanitized stage"
 
 tools/run-valgrind-soak.sh build 60
+stage_done "Valgrind soak"

@@ -115,6 +115,10 @@ private:
 
 void tst_QtSorvexVisibility::initTestCase()
 {
+    // The views draw at their full size: a view seen again is checked for
+    // the size it has then, which the frame budget would shrink on a busy
+    // machine.
+    qputenv("KELVANE_RENDER_SCALE", "1");
     m_client.reset(new XcbClient);
     QVERIFY(m_client->isConnected());
     m_windowManager.reset(new WindowManager);
