@@ -16,9 +16,9 @@ class QtOpenGLShaderProgram;
 class QtRainSurface;
 
 // Draws frames of the rain in a surface's OpenGL context: the GL state, the
-// screen-filling square, the shader program and its inputs. The rain view
-// the saver's window and the off-screen widget all draw through it, so
-// the frames that one renders are the frames the others show.
+// screen-filling square, the shader program and its inputs. The rain view,
+// the saver's window and the off-screen widget all draw through it, so the
+// frames that one renders are the frames the others show.
 class QtRainRenderer : public QObject, protected QOpenGLFunctions
 {
     Q_OBJECT
@@ -52,10 +52,11 @@ public:
     QtOpenGLShaderProgram *program() const;
 
     // Draws the frame for size pixels at iTime = time into target (null:
-    // the surface's framebuffer while it paints). Below scale 1 the shader draws size times scale pixels into
-    // a buffer of their own, which is stretched over the target with linear
-    // filtering; iResolution is the size drawn, so only the sampling density
-    // of the picture changes, not its geometry.
+    // the surface's framebuffer while it paints: a QOpenGLWidget's own, a
+    // window's back buffer). Below scale 1 the shader draws size times scale
+    // pixels into a buffer of their own, which is stretched over the target
+    // with linear filtering; iResolution is the size drawn, so only the
+    // sampling density of the picture changes, not its geometry.
     void draw(const QSize &size, double scale, float time, QOpenGLFramebufferObject *target = nullptr);
 
     // With the surface's context current: detaches the depth and stencil

@@ -94,6 +94,7 @@ void tst_SaverWindow::drawsStraightIntoItsOwnWindow()
     QVERIFY(window);
     QtRainWindow *picture = window->picture();
     QVERIFY(picture);
+    QCOMPARE(picture->objectName(), QStringLiteral("QtRainWindow"));
     QCOMPARE(picture->updateBehavior(), QOpenGLWindow::NoPartialUpdate);
     QCOMPARE(picture->parent(), window->windowHandle());
     QCOMPARE(picture->geometry(), QRect(0, 0, 160, 90));
@@ -107,8 +108,9 @@ void tst_SaverWindow::drawsStraightIntoItsOwnWindow()
     QCOMPARE(client.parent(own), saver);
     QCOMPARE(client.geometry(own), QRect(0, 0, 160, 90));
 
-    // Held still on its last frame.
+    // Held still on its last frame, once a frame asked for before is shown.
     picture->animationTimer()->stop();
+    QTest::qWait(TimeLimit::quiet());
     QSignalSpy shown(picture, &QOpenGLWindow::frameSwapped);
     QTest::qWait(TimeLimit::quiet());
     QCOMPARE(shown.size(), 0);
