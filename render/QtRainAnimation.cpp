@@ -196,11 +196,6 @@ void QtRainAnimation::stop()
     leaveRound();
 }
 
-bool QtRainAnimation::isAnimating() const
-{
-    return m_animating;
-}
-
 bool QtRainAnimation::isSeen() const
 {
     return m_seen;

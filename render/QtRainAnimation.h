@@ -80,8 +80,6 @@ public:
     // No frame is asked for until started again. The clock runs on, so the
     // picture is where the time says when the surface shows again.
     void stop();
-    // Whether frames are asked for.
-    bool isAnimating() const;
     // Whether the window system says that the surface can be seen: a frame
     // that cannot be is not drawn.
     bool isSeen() const;
