@@ -13,8 +13,8 @@ class QtRainAnimation;
 // screens: the reduced picture is stretched into the window's back buffer in
 // one pass (or drawn there at full size), with nothing composed after it.
 // QtRainAnimation does the work, as for the dialog's widget. It takes no
-// input of its own: the saver window it is put in (QWidget::
-// createWindowContainer) takes what reaches it.
+// input of its own: the saver window that holds it (through
+// QWidget::createWindowContainer) takes what reaches it.
 class QtRainWindow : public QOpenGLWindow, public QtRainSurface
 {
     Q_OBJECT
