@@ -3,6 +3,7 @@
 #include "app/QtApplication.h"
 #include "platform/PlatformWindow.h"
 #include "render/QtRainWindow.h"
+#include "render/QtSorvex.h"
 
 #include <QPalette>
 #include <QResizeEvent>
@@ -31,6 +32,7 @@ bool isInput(const QEvent *event)
 QtSaverWindow::QtSaverWindow(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
     , m_picture(nullptr)
+    , m_view(nullptr)
     , m_pictureContainer(nullptr)
     , m_showFrameRate(false)
 {
@@ -43,14 +45,19 @@ QtSaverWindow::QtSaverWindow(QWidget *parent, Qt::WindowFlags flags)
 
 QtSaverWindow::~QtSaverWindow()
 {
+    delete m_view;
     // The container deletes the picture with it.
     delete m_pictureContainer;
 }
 
 void QtSaverWindow::showPicture()
 {
-    if (m_picture)
+    if (showsPicture())
         return;
+    if (!platform::openGLShowsInChildWindows()) {
+        showView();
+        return;
+    }
     m_picture = new QtRainWindow;
     m_picture->setRainSettings(qtApp()->rainSettings());
     m_picture->setShowFrameRate(m_showFrameRate);
@@ -66,6 +73,20 @@ void QtSaverWindow::showPicture()
     m_pictureContainer->setFocusPolicy(Qt::NoFocus);
     m_pictureContainer->setGeometry(rect());
     m_pictureContainer->show();
+}
+
+void QtSaverWindow::showView()
+{
+    m_view = new QtSorvex(this, Qt::WindowFlags());
+    m_view->setGeometry(rect());
+    m_view->setRainSettings(qtApp()->rainSettings());
+    m_view->setScreenPlace(m_place);
+    m_view->show();
+}
+
+bool QtSaverWindow::showsPicture() const
+{
+    return m_picture || m_view;
 }
 
 QtRainWindow *QtSaverWindow::picture() const
@@ -85,6 +106,8 @@ void QtSaverWindow::setScreenPlace(const QtScreenPlace &place)
     m_place = place;
     if (m_picture)
         m_picture->setScreenPlace(place);
+    if (m_view)
+        m_view->setScreenPlace(place);
 }
 
 bool QtSaverWindow::eventFilter(QObject *watched, QEvent *event)
@@ -116,4 +139,6 @@ void QtSaverWindow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_pictureContainer)
         m_pictureContainer->setGeometry(rect());
+    if (m_view)
+        m_view->setGeometry(rect());
 }
