@@ -49,6 +49,11 @@ NativeWindow desktopWindow();
 // it draws none. False when the window system refused.
 bool paintBlackBeneath(NativeWindow window);
 
+// Whether OpenGL drawn straight into a child window of one of our windows
+// reaches the screen. Where it may not, a picture is drawn into a buffer and
+// composed into the top-level window instead.
+bool openGLShowsInChildWindows();
+
 // A window of another process that one of ours is placed inside. Only the
 // window system is asked; the other process is never waited for.
 class HostWindow

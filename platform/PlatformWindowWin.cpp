@@ -99,6 +99,14 @@ bool paintBlackBeneath(NativeWindow window)
     return SetWindowSubclass(reinterpret_cast<HWND>(window), blackBeneath, blackBeneathId, 0) != FALSE;
 }
 
+bool openGLShowsInChildWindows()
+{
+    // Windows itself shows them, but Wine shows OpenGL in no child window
+    // (it draws it aside and never shows it), and the saver cannot tell
+    // whether it runs there.
+    return false;
+}
+
 HostWindow::HostWindow(NativeWindow handle)
     : m_private(new Private{ reinterpret_cast<HWND>(handle) })
 {

@@ -221,6 +221,12 @@ bool paintBlackBeneath(NativeWindow window)
     return true;
 }
 
+bool openGLShowsInChildWindows()
+{
+    // A child window is a window of the X server like any other.
+    return true;
+}
+
 HostWindow::HostWindow(NativeWindow handle)
     : m_private(new Private(handle))
 {

@@ -2,14 +2,14 @@
 
 #include "platform/PlatformDisplay.h"
 #include "platform/PlatformWindow.h"
+#include "render/QtRainSurface.h"
 
 #include <QEvent>
 #include <QTimerEvent>
-#include <QWidget>
 #include <QWindow>
 
-QtAnimationTimer::QtAnimationTimer(QWidget *view)
-    : QObject(view)
+QtAnimationTimer::QtAnimationTimer(QtRainSurface *view)
+    : QObject(view->surfaceObject())
     , m_view(view)
     , m_interval(0)
     , m_started(false)
@@ -18,24 +18,24 @@ QtAnimationTimer::QtAnimationTimer(QWidget *view)
 {
     setObjectName(QStringLiteral("QtAnimationTimer"));
     // The view's window is known once the view is shown.
-    view->installEventFilter(this);
+    view->surfaceObject()->installEventFilter(this);
 }
 
 QtAnimationTimer::~QtAnimationTimer() = default;
 
 bool QtAnimationTimer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view) {
-        if (event->type() == QEvent::Show && !m_visibility)
-            watchWhenExposed();
+    if (m_visibility)
+        return QObject::eventFilter(watched, event);
+    if (watched == m_view->surfaceObject() && event->type() == QEvent::Show) {
+        watchWhenExposed();
         return QObject::eventFilter(watched, event);
     }
     // Before the window's first paint: a view that cannot be seen draws no
-    // frame even then.
-    if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
-        watched->removeEventFilter(this);
+    // frame even then. The surface may be that window itself.
+    QWindow *handle = m_view->shownWindow();
+    if (event->type() == QEvent::Expose && watched == handle && handle->isExposed())
         watchWindow();
-    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -43,7 +43,7 @@ void QtAnimationTimer::watchWhenExposed()
 {
     // Asked before the window is on the screen, the window system would
     // say that it cannot be seen, until it says otherwise.
-    QWindow *handle = m_view->window()->windowHandle();
+    QWindow *handle = m_view->shownWindow();
     if (handle && handle->isExposed())
         watchWindow();
     else if (handle)
@@ -52,8 +52,10 @@ void QtAnimationTimer::watchWhenExposed()
 
 void QtAnimationTimer::watchWindow()
 {
-    m_view->removeEventFilter(this);
-    const platform::NativeWindow window(m_view->window()->winId());
+    QWindow *handle = m_view->shownWindow();
+    m_view->surfaceObject()->removeEventFilter(this);
+    handle->removeEventFilter(this);
+    const platform::NativeWindow window(handle->winId());
     m_visibility.reset(new platform::WindowVisibility(window, [this](bool) { update(); }));
     m_displaySleep.reset(new platform::DisplaySleep(window, [this](bool) { update(); }));
     update();

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class QWidget;
+class QtRainSurface;
 namespace platform {
 class DisplaySleep;
 class WindowVisibility;
@@ -22,7 +22,7 @@ class QtAnimationTimer : public QObject
     Q_OBJECT
 
 public:
-    explicit QtAnimationTimer(QWidget *view);
+    explicit QtAnimationTimer(QtRainSurface *view);
     ~QtAnimationTimer() override;
 
     // Frames every interval milliseconds from now on, while the view can be
@@ -49,7 +49,7 @@ private:
     // Runs the timer exactly while the animation is started and seen.
     void follow();
 
-    QWidget *m_view;
+    QtRainSurface *m_view;
     std::unique_ptr<platform::WindowVisibility> m_visibility;
     std::unique_ptr<platform::DisplaySleep> m_displaySleep;
     int m_interval;

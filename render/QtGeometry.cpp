@@ -1,7 +1,8 @@
 #include "render/QtGeometry.h"
 
+#include "render/QtRainSurface.h"
+
 #include <QOpenGLBuffer>
-#include <QOpenGLWidget>
 
 namespace {
 
@@ -14,9 +15,9 @@ QOpenGLBuffer *staticBuffer(QOpenGLBuffer::Type type)
 
 } // namespace
 
-QtGeometry::QtGeometry(QOpenGLWidget *parent)
-    : QObject(parent)
-    , m_widget(parent)
+QtGeometry::QtGeometry(QtRainSurface *surface)
+    : QObject(surface->surfaceObject())
+    , m_surface(surface)
     , m_indexCount(0)
     , m_indexBuffer(nullptr)
     , m_textureCoordinateBuffer(nullptr)
@@ -30,8 +31,8 @@ QtGeometry::QtGeometry(QOpenGLWidget *parent)
 
 QtGeometry::~QtGeometry()
 {
-    // The buffers free their GPU objects in the widget's context.
-    m_widget->makeCurrent();
+    // The buffers free their GPU objects in the surface's context.
+    m_surface->makeSurfaceCurrent();
     delete m_vertexBuffer;
     delete m_textureCoordinateBuffer;
     delete m_indexBuffer;

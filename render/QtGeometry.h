@@ -3,7 +3,7 @@
 #include <QObject>
 
 class QOpenGLBuffer;
-class QOpenGLWidget;
+class QtRainSurface;
 
 // GPU buffers of indices, texture coordinates and positions, drawn through the
 // fixed-function client arrays. Subclasses say what goes into the buffers.
@@ -12,17 +12,17 @@ class QtGeometry : public QObject
     Q_OBJECT
 
 public:
-    explicit QtGeometry(QOpenGLWidget *parent);
+    explicit QtGeometry(QtRainSurface *surface);
     ~QtGeometry() override;
 
-    // Both need the widget's context current.
+    // Both need the surface's context current.
     void create();
     void draw();
 
 protected:
     virtual void build() = 0;
 
-    QOpenGLWidget *m_widget;
+    QtRainSurface *m_surface;
     int m_indexCount;
     QOpenGLBuffer *m_indexBuffer;
     QOpenGLBuffer *m_textureCoordinateBuffer;

@@ -14,8 +14,8 @@ void upload(QOpenGLBuffer *buffer, const T (&data)[N])
 
 } // namespace
 
-QtGeometrySquare::QtGeometrySquare(QOpenGLWidget *parent)
-    : QtGeometry(parent)
+QtGeometrySquare::QtGeometrySquare(QtRainSurface *surface)
+    : QtGeometry(surface)
 {
     setObjectName(QStringLiteral("QtGeometrySquare"));
 }

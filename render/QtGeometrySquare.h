@@ -9,7 +9,7 @@ class QtGeometrySquare : public QtGeometry
     Q_OBJECT
 
 public:
-    explicit QtGeometrySquare(QOpenGLWidget *parent);
+    explicit QtGeometrySquare(QtRainSurface *surface);
 
 protected:
     void build() override;

@@ -3,19 +3,19 @@
 #include "render/QtBackgroundReader.h"
 #include "render/QtGeometrySquare.h"
 #include "render/QtOpenGLShaderProgram.h"
+#include "render/QtRainSurface.h"
 #include "render/QtRenderScale.h"
 
 #include <QOpenGLFramebufferObject>
-#include <QOpenGLWidget>
 #include <QVector2D>
 #include <QVector>
 
 const QString QtRainRenderer::vertexShader = QStringLiteral(":/shader/vertex.glsl");
 const QString QtRainRenderer::fragmentShader = QStringLiteral(":/shader/fragment.glsl");
 
-QtRainRenderer::QtRainRenderer(QOpenGLWidget *widget)
-    : QObject(widget)
-    , m_widget(widget)
+QtRainRenderer::QtRainRenderer(QtRainSurface *surface)
+    : QObject(surface->surfaceObject())
+    , m_surface(surface)
     , m_geometry(nullptr)
     , m_program(nullptr)
     , m_reduced(nullptr)
@@ -26,15 +26,15 @@ QtRainRenderer::QtRainRenderer(QOpenGLWidget *widget)
     setObjectName(QStringLiteral("QtRainRenderer"));
     m_reader = QtBackgroundReader::instance();
     connect(m_reader, &QtBackgroundReader::imageChanged, this, &QtRainRenderer::backgroundRead);
-    m_geometry = new QtGeometrySquare(widget);
-    m_program = new QtOpenGLShaderProgram(widget);
+    m_geometry = new QtGeometrySquare(surface);
+    m_program = new QtOpenGLShaderProgram(surface->surfaceObject());
 }
 
 QtRainRenderer::~QtRainRenderer()
 {
     releaseBackground();
     if (m_reduced || m_background) {
-        m_widget->makeCurrent();
+        m_surface->makeSurfaceCurrent();
         delete m_reduced;
         if (m_background)
             glDeleteTextures(1, &m_background);
@@ -120,6 +120,9 @@ void QtRainRenderer::draw(const QSize &size, double scale, float time, QOpenGLFr
 void QtRainRenderer::drawRain(const QSize &drawn, const QSize &size, float time)
 {
     glViewport(0, 0, drawn.width(), drawn.height());
+    // Whatever painted over the last frame (the frame rate) used programs of
+    // its own.
+    m_program->bind();
     m_program->setUniformValue("iResolution", QVector2D(float(drawn.width()), float(drawn.height())));
     const QSizeF desktop = m_desktopPart.drawnDesktopSize(size, drawn);
     const QPointF offset = m_desktopPart.drawnOffset(size, drawn);
@@ -173,7 +176,7 @@ void QtRainRenderer::prepareBackground(const QSize &size)
 void QtRainRenderer::backgroundRead(const QString &path, const QSize &viewSize)
 {
     if (m_backgroundPending && path == m_backgroundPath && viewSize == m_backgroundSize)
-        m_widget->update();
+        m_surface->requestFrame();
 }
 
 void QtRainRenderer::releaseBackground()
@@ -212,7 +215,7 @@ QOpenGLFramebufferObject *QtRainRenderer::reducedTarget(const QSize &drawn)
 
 void QtRainRenderer::releaseDepthAndStencil()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, m_widget->defaultFramebufferObject());
+    glBindFramebuffer(GL_FRAMEBUFFER, m_surface->surfaceFramebuffer());
     QVector<GLuint> buffers;
     for (const GLenum attachment : { GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT }) {
         GLint type = GL_NONE;

@@ -10,27 +10,27 @@
 
 class QImage;
 class QOpenGLFramebufferObject;
-class QOpenGLWidget;
 class QtGeometry;
 class QtBackgroundReader;
 class QtOpenGLShaderProgram;
+class QtRainSurface;
 
-// Draws frames of the rain in a widget's OpenGL context: the GL state, the
-// screen-filling square, the shader program and its inputs. The rain view
-// and the off-screen widget both draw through it, so the frames that one
-// renders are the frames the other shows.
+// Draws frames of the rain in a surface's OpenGL context: the GL state, the
+// screen-filling square, the shader program and its inputs. The rain view,
+// the saver's window and the off-screen widget all draw through it, so the
+// frames that one renders are the frames the others show.
 class QtRainRenderer : public QObject, protected QOpenGLFunctions
 {
     Q_OBJECT
 
 public:
-    explicit QtRainRenderer(QOpenGLWidget *widget);
+    explicit QtRainRenderer(QtRainSurface *surface);
     ~QtRainRenderer() override;
 
     static const QString vertexShader;
     static const QString fragmentShader;
 
-    // With the widget's context current: sets the GL state, uploads the
+    // With the surface's context current: sets the GL state, uploads the
     // square, builds the program and sets the projection. True when the
     // program built; its log went to the process's log (QtLog) otherwise.
     bool create(const QString &vertexPath = vertexShader, const QString &fragmentPath = fragmentShader);
@@ -52,15 +52,15 @@ public:
     QtOpenGLShaderProgram *program() const;
 
     // Draws the frame for size pixels at iTime = time into target (null:
-    // the context's default framebuffer, a QOpenGLWidget's own while it
-    // paints). Below scale 1 the shader draws size times scale pixels into
-    // a buffer of their own, which is stretched over the target with linear
-    // filtering; iResolution is the size drawn, so only the sampling density
-    // of the picture changes, not its geometry.
+    // the surface's framebuffer while it paints: a QOpenGLWidget's own, a
+    // window's back buffer). Below scale 1 the shader draws size times scale
+    // pixels into a buffer of their own, which is stretched over the target
+    // with linear filtering; iResolution is the size drawn, so only the
+    // sampling density of the picture changes, not its geometry.
     void draw(const QSize &size, double scale, float time, QOpenGLFramebufferObject *target = nullptr);
 
-    // With the widget's context current: detaches the depth and stencil
-    // buffers the toolkit gives the widget's framebuffer and shrinks them to
+    // With the surface's context current: detaches the depth and stencil
+    // buffers the toolkit gives the surface's framebuffer and shrinks them to
     // a pixel. The rain tests neither, and at the window's size they cost
     // memory for nothing (8 MB at 1920 x 1080, 33 MB on a 4K screen).
     void releaseDepthAndStencil();
@@ -84,7 +84,7 @@ private:
     // The buffer of reduced frames, at size drawn.
     QOpenGLFramebufferObject *reducedTarget(const QSize &drawn);
 
-    QOpenGLWidget *m_widget;
+    QtRainSurface *m_surface;
     QtGeometry *m_geometry;
     QtOpenGLShaderProgram *m_program;
     QOpenGLFramebufferObject *m_reduced;

@@ -57,7 +57,7 @@ void Preview::showEvent(QShowEvent *event)
     }
     // Decided only now: a host already gone ends the preview without the
     // time that finding out about OpenGL takes.
-    if (!view()) {
+    if (!showsPicture()) {
         QString whyNot;
         if (QtSorvex::canDraw(&whyNot))
             showPicture();

@@ -7,7 +7,9 @@
 #include "render/QtAnimationTimer.h"
 #include "render/QtGeometrySquare.h"
 #include "render/QtOpenGLShaderProgram.h"
+#include "render/QtRainAnimation.h"
 #include "render/QtRainRenderer.h"
+#include "render/QtRainWindow.h"
 #include "render/QtRenderScale.h"
 #include "render/QtSorvex.h"
 #include "saver/MainWindow.h"
@@ -54,6 +56,8 @@ void tst_ObjectNames::namedAfterItsClass_data()
     row("QtRainRenderer", [](QWidget *owner) { return new QtRainRenderer(new QtSorvex(owner, {})); });
     row("QtRenderScale", [](QWidget *owner) { return new QtRenderScale(owner); });
     row("QtAnimationTimer", [](QWidget *owner) { return new QtAnimationTimer(new QtSorvex(owner, {})); });
+    row("QtRainAnimation", [](QWidget *owner) { return new QtRainAnimation(new QtSorvex(owner, {})); });
+    row("QtRainWindow", [](QWidget *) { return new QtRainWindow; });
     row("MainWindow", [](QWidget *owner) { return new MainWindow(owner); });
     row("Preview", [](QWidget *owner) {
         // A window of the test's own stands in for the host's pane.

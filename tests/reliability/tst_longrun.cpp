@@ -1,4 +1,4 @@
-#include "render/QtSorvex.h"
+#include "render/QtRainAnimation.h"
 #include "tests/support/ShaderProbe.h"
 #include "tests/support/TestMain.h"
 
@@ -100,7 +100,7 @@ void tst_LongRun::shaderTime()
 {
     QFETCH(qint64, elapsed);
     QFETCH(float, time);
-    QCOMPARE(QtSorvex::shaderTime(elapsed), time);
+    QCOMPARE(QtRainAnimation::shaderTime(elapsed), time);
 }
 
 void tst_LongRun::framesStepEvenly_data()
@@ -119,7 +119,7 @@ void tst_LongRun::framesStepEvenly()
 {
     QFETCH(qint64, uptime);
     for (qint64 elapsed = uptime; elapsed < uptime + hour; elapsed += frame) {
-        const float step = QtSorvex::shaderTime(elapsed + frame) - QtSorvex::shaderTime(elapsed);
+        const float step = QtRainAnimation::shaderTime(elapsed + frame) - QtRainAnimation::shaderTime(elapsed);
         // Only at the wrap does the time go back.
         if (step < 0.0f)
             continue;
@@ -162,7 +162,7 @@ void tst_LongRun::pictureMovesSteadily()
     QVector<double> motions;
     QImage previous;
     for (int k = 0; k <= 20; ++k) {
-        QVERIFY(m_renderer->render(frameSize, QtSorvex::shaderTime(uptime + k * frame)));
+        QVERIFY(m_renderer->render(frameSize, QtRainAnimation::shaderTime(uptime + k * frame)));
         const QImage image = m_renderer->image();
         if (!previous.isNull())
             motions.append(motion(previous, image));

@@ -1,5 +1,6 @@
 #include "render/QtGeometrySquare.h"
 #include "render/QtRainRenderer.h"
+#include "tools/render/QtOffscreenRainWidget.h"
 #include "tests/support/TestMain.h"
 
 #include <QOffscreenSurface>
@@ -8,7 +9,6 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
-#include <QOpenGLWidget>
 
 #include <memory>
 
@@ -61,13 +61,13 @@ private:
     // whose fragment stage is given; returns the framebuffer's image.
     QImage drawInto(OpenSquare &square, const QSize &size, const char *fragment, bool additive);
 
-    std::unique_ptr<QOpenGLWidget> m_widget;
+    std::unique_ptr<QtOffscreenRainWidget> m_widget;
     QOpenGLFunctions *m_gl = nullptr;
 };
 
 void tst_QtGeometrySquare::initTestCase()
 {
-    m_widget.reset(new QOpenGLWidget);
+    m_widget.reset(new QtOffscreenRainWidget);
     m_widget->resize(64, 36);
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
@@ -244,11 +244,13 @@ void tst_QtGeometrySquare::destructorFreesTheGpuBuffers()
 
 void tst_QtGeometrySquare::destroyedBeforeAnyContext()
 {
-    QOpenGLWidget hidden;
+    QtOffscreenRainWidget hidden;
+    // The widget's own renderer has a square of its own.
+    const QList<QtGeometrySquare *> others = hidden.findChildren<QtGeometrySquare *>();
     QtGeometrySquare *square = new QtGeometrySquare(&hidden);
     QCOMPARE(square->parent(), &hidden);
     delete square;
-    QVERIFY(hidden.findChildren<QtGeometrySquare *>().isEmpty());
+    QCOMPARE(hidden.findChildren<QtGeometrySquare *>(), others);
 }
 
 KELVANE_TEST_MAIN(tst_QtGeometrySquare)

@@ -4,9 +4,9 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TimeLimit.h"
 
+#include "render/QtRainAnimation.h"
 #include "render/QtRenderScale.h"
 
-#include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
@@ -33,7 +33,6 @@ private slots:
     void settingsReachTheNextFrame();
     void frameIntervalFollowsTheRate_data();
     void frameIntervalFollowsTheRate();
-    void showsTheFrameRateInTheLowerLeftCorner();
     void cappedViewSettlesOnTheDefaultScale_data();
     void cappedViewSettlesOnTheDefaultScale();
     void viewsOfOneProcessShareOneClock();
@@ -252,34 +251,7 @@ void tst_QtSorvex::frameIntervalFollowsTheRate()
     QFETCH(int, frameRate);
     QFETCH(double, refreshRate);
     QFETCH(int, interval);
-    QCOMPARE(QtSorvex::frameInterval(frameRate, refreshRate), interval);
-}
-
-void tst_QtSorvex::showsTheFrameRateInTheLowerLeftCorner()
-{
-    RecordingSorvex view;
-    QtRainSettings settings;
-    settings.frameRate = 20;
-    view.setRainSettings(settings);
-    view.setShowFrameRate(true);
-    QVERIFY(view.showsFrameRate());
-    view.resize(160, 90);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    const QLabel *label = view.findChild<QLabel *>(QStringLiteral("frameRateLabel"));
-    QVERIFY(label);
-    const QRegularExpression counted(QStringLiteral("^(\\d+\\.\\d\\d) fps$"));
-    QTRY_VERIFY_WITH_TIMEOUT(counted.match(label->text()).hasMatch(), TimeLimit::start());
-    // At most the rate asked for, and the frame the window system asks for
-    // when the window first shows (the default rate would give 40).
-    QVERIFY2(counted.match(label->text()).captured(1).toDouble() <= 21.5, qPrintable(label->text()));
-    QVERIFY(label->isVisible());
-    QCOMPARE(label->geometry().bottomLeft(), QPoint(0, 89));
-    view.resize(200, 120);
-    QTRY_COMPARE(label->geometry().bottomLeft(), QPoint(0, 119));
-
-    view.setShowFrameRate(false);
-    QVERIFY(!view.findChild<QLabel *>(QStringLiteral("frameRateLabel")));
+    QCOMPARE(QtRainAnimation::frameInterval(frameRate, refreshRate), interval);
 }
 
 void tst_QtSorvex::cappedViewSettlesOnTheDefaultScale_data()
@@ -386,9 +358,9 @@ void tst_QtSorvex::screenPlaceFollowsTheScreensSetting()
     // walk of 480 s ahead.
     const bool across = screens == QtRainSettings::Screens::Across;
     const qint64 ahead = screens == QtRainSettings::Screens::Apart ? qRound64(240000.0 / speed) : 0;
-    const double now = double(QtSorvex::shaderTime(QtSorvex::flightMilliseconds(across) + ahead));
+    const double now = double(QtRainAnimation::shaderTime(QtRainAnimation::flightMilliseconds(across) + ahead));
     // The time starts over after a while: shaderTime(-1) is its last millisecond.
-    const double period = double(QtSorvex::shaderTime(-1)) + 0.001;
+    const double period = double(QtRainAnimation::shaderTime(-1)) + 0.001;
     const double behind = std::fmod(now - double(frame.time) + period, period);
     QVERIFY2(behind < 5.0, qPrintable(QStringLiteral("%1 s, the clock %2 s").arg(frame.time).arg(now)));
 

@@ -170,8 +170,12 @@ void XcbClient::collectViewable(xcb_window_t window, const QByteArray &windowCla
     for (const xcb_window_t child : children(window)) {
         if (!isViewable(child))
             continue;
-        if (wmClass(child) == windowClass)
+        // The windows that a client keeps inside one of its own (the rain's
+        // window inside a saver window) are parts of that one.
+        if (wmClass(child) == windowClass) {
             windows.append(child);
+            continue;
+        }
         // A window manager puts client windows inside frames of its own.
         collectViewable(child, windowClass, windows);
     }

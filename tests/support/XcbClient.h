@@ -42,7 +42,8 @@ public:
     // In root coordinates.
     QRect rootGeometry(xcb_window_t window) const;
     bool isViewable(xcb_window_t window) const;
-    // Viewable windows anywhere below the root whose WM_CLASS names the class.
+    // Viewable windows anywhere below the root whose WM_CLASS names the class,
+    // but for those inside one of them.
     QVector<xcb_window_t> viewableWindowsOfClass(const QByteArray &windowClass) const;
     // What a window manager sets up to announce itself: a property naming a
     // window (_NET_SUPPORTING_WM_CHECK), ownership of a selection (WM_S0).

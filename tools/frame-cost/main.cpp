@@ -1,14 +1,16 @@
 // kelvane-frame-cost: the processor time of a full-screen frame of the rain,
-// drawn three ways at one scale: as the rain view, an OpenGL widget, draws it (a
-// reduced frame stretched into the view's framebuffer, which the toolkit
-// then composes into the window), straight into a window's back buffer
-// (the reduced frame stretched there in one pass), and the shader alone at
-// the size it draws. With --passes, the straight way also gives each pass
+// drawn four ways at one scale: as the saver's window draws it (QtRainWindow,
+// the reduced frame stretched into the window's back buffer in one pass), as
+// the rain view, an OpenGL widget, draws it (a reduced frame stretched into
+// the view's framebuffer, which the toolkit then composes into the window),
+// straight into a window's back buffer by hand, and the shader alone at the
+// size it draws; then each of the first two over the shader alone. With --passes, the straight way also gives each pass
 // its own figure; every pass then waits for the GL to finish, which costs
 // a little of its own. The X server's share of a swap (it copies the frame
 // to the screen) is the server's processor time, not counted here.
 
 #include "render/QtRainRenderer.h"
+#include "render/QtRainWindow.h"
 #include "render/QtRenderScale.h"
 #include "render/QtSorvex.h"
 
@@ -16,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMap>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
@@ -45,8 +48,16 @@ QTextStream &out()
     return stream;
 }
 
+// Processor milliseconds a frame, by way.
+QMap<QString, double> &costs()
+{
+    static QMap<QString, double> byWay;
+    return byWay;
+}
+
 void report(const QString &way, double processor, double seconds, int frames)
 {
+    costs().insert(way, processor / frames);
     out() << QStringLiteral("%1: %2 ms of processor a frame, %3 frames a second\n")
                      .arg(way, -16)
                      .arg(processor / frames, 0, 'f', 1)
@@ -54,39 +65,57 @@ void report(const QString &way, double processor, double seconds, int frames)
     out().flush();
 }
 
-// A window of the saver: black, with the rain view over all of it.
-void measureView(int warmUp, int frames, double scale, const std::function<void()> &done)
+// A window of the saver: black, with the rain over all of it, which shows
+// frames through frameSwapped.
+template <typename Picture>
+void measureWindow(const QString &way, QWidget *window, Picture *picture, int warmUp, int frames,
+                   const std::function<void()> &done)
 {
-    qputenv("KELVANE_RENDER_SCALE", QByteArray::number(scale));
-    auto *window = new QWidget;
     QPalette black = window->palette();
     black.setColor(QPalette::Window, Qt::black);
     window->setPalette(black);
     window->setAutoFillBackground(true);
-    auto *view = new QtSorvex(window, Qt::WindowFlags());
     QtRainSettings settings;
-    // The view asks for frames as fast as they come.
+    // The picture asks for frames as fast as they come.
     settings.frameRate = 1000;
-    view->setRainSettings(settings);
+    picture->setRainSettings(settings);
     window->setGeometry(QGuiApplication::primaryScreen()->geometry());
-    view->setGeometry(window->rect());
     window->showFullScreen();
 
     auto shown = std::make_shared<int>(0);
     auto processor = std::make_shared<double>(0.0);
     auto clock = std::make_shared<QElapsedTimer>();
-    QObject::connect(view, &QOpenGLWidget::frameSwapped, window, [=] {
+    QObject::connect(picture, &Picture::frameSwapped, window, [=] {
         if (*shown == warmUp) {
             *processor = processorMilliseconds();
             clock->start();
         }
         if (++*shown <= warmUp + frames)
             return;
-        report(QStringLiteral("rain view"), processorMilliseconds() - *processor, clock->nsecsElapsed() / 1e9, frames);
+        report(way, processorMilliseconds() - *processor, clock->nsecsElapsed() / 1e9, frames);
         window->hide();
         window->deleteLater();
         done();
     });
+}
+
+// The rain view, an OpenGL widget, over all of a window.
+void measureView(int warmUp, int frames, const std::function<void()> &done)
+{
+    auto *window = new QWidget;
+    auto *view = new QtSorvex(window, Qt::WindowFlags());
+    view->setGeometry(QGuiApplication::primaryScreen()->geometry());
+    measureWindow(QStringLiteral("rain view"), window, view, warmUp, frames, done);
+}
+
+// The saver's own: the rain's window put in a window of the saver.
+void measureSaverWindow(int warmUp, int frames, const std::function<void()> &done)
+{
+    auto *window = new QWidget;
+    auto *picture = new QtRainWindow;
+    QWidget *container = QWidget::createWindowContainer(picture, window);
+    container->setGeometry(QGuiApplication::primaryScreen()->geometry());
+    measureWindow(QStringLiteral("saver window"), window, picture, warmUp, frames, done);
 }
 
 void measureSurface(int warmUp, int frames, double scale, bool passes)
@@ -100,7 +129,7 @@ void measureSurface(int warmUp, int frames, double scale, bool passes)
     context.create();
     context.makeCurrent(&window);
     // Owns the renderer's objects only; never shown.
-    QOpenGLWidget owner;
+    QtSorvex owner(nullptr, Qt::WindowFlags());
     auto *rain = new QtRainRenderer(&owner);
     rain->create();
     QOpenGLFunctions *gl = context.functions();
@@ -172,8 +201,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
             "Prints the processor time of a full-screen frame of the rain on the primary\n"
-            "screen, drawn as the saver's view draws it and straight into a window, and of\n"
-            "the shader alone at the size drawn. Run it on a quiet machine, for example:\n"
+            "screen, drawn as the saver's window draws it, as the rain view (the settings\n"
+            "dialog's widget) draws it and straight into a window by hand, and of the\n"
+            "shader alone at the size drawn; then the first two over the shader alone. Run it on a quiet machine, for example:\n"
             "  xvfb-run -s '-screen 0 1920x1080x24' kelvane-frame-cost --scale 0.3333"));
     parser.addHelpOption();
     const QCommandLineOption scaleOption(QStringLiteral("scale"), QStringLiteral("Part of each side drawn."),
@@ -189,9 +219,18 @@ int main(int argc, char *argv[])
     // The first frames build the program and settle the window.
     const int warmUp = 5;
     const bool passes = parser.isSet(passesOption);
-    measureView(warmUp, frames, scale, [=] {
-        measureSurface(warmUp, frames, scale, passes);
-        QCoreApplication::quit();
+    qputenv("KELVANE_RENDER_SCALE", QByteArray::number(scale));
+    measureSaverWindow(warmUp, frames, [=] {
+        measureView(warmUp, frames, [=] {
+            measureSurface(warmUp, frames, scale, passes);
+            for (const QString &way : { QStringLiteral("saver window"), QStringLiteral("rain view") }) {
+                out() << QStringLiteral("%1 over shader alone: %2\n")
+                                 .arg(way)
+                                 .arg(costs().value(way) / costs().value(QStringLiteral("shader alone")), 0, 'f', 2);
+            }
+            out().flush();
+            QCoreApplication::quit();
+        });
     });
     return app.exec();
 }

@@ -133,3 +133,38 @@ QImage QtOffscreenRainWidget::image() const
     }
     return result;
 }
+
+QObject *QtOffscreenRainWidget::surfaceObject()
+{
+    return this;
+}
+
+void QtOffscreenRainWidget::makeSurfaceCurrent()
+{
+    makeCurrent();
+}
+
+void QtOffscreenRainWidget::requestFrame()
+{
+    // Every frame is rendered on demand.
+}
+
+GLuint QtOffscreenRainWidget::surfaceFramebuffer() const
+{
+    return defaultFramebufferObject();
+}
+
+QWindow *QtOffscreenRainWidget::shownWindow() const
+{
+    return nullptr;
+}
+
+QSize QtOffscreenRainWidget::pixelSize() const
+{
+    return m_frameSize;
+}
+
+QScreen *QtOffscreenRainWidget::shownOnScreen() const
+{
+    return nullptr;
+}

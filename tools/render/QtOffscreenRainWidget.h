@@ -7,6 +7,8 @@
 #include <QVector4D>
 #include <QVector>
 
+#include "render/QtRainSurface.h"
+
 class QtRainRenderer;
 class QtRainSettings;
 class QtScreenPlace;
@@ -14,7 +16,7 @@ class QtScreenPlace;
 // Renders single frames of the rain shader off screen, with no window shown:
 // drawn as the rain view draws them (QtRainRenderer), into a float framebuffer
 // at a chosen size, time and scale. Needs an X display with OpenGL.
-class QtOffscreenRainWidget : public QOpenGLWidget, protected QOpenGLFunctions
+class QtOffscreenRainWidget : public QOpenGLWidget, protected QOpenGLFunctions, public QtRainSurface
 {
     Q_OBJECT
 
@@ -53,6 +55,15 @@ public:
     QVector4D pixel(int x, int y) const;
     // The frame as the screen shows it: clamped to 0..1, 8 bits per channel.
     QImage image() const;
+
+    // The surface of the context only: frames go to framebuffers of their own.
+    QObject *surfaceObject() override;
+    void makeSurfaceCurrent() override;
+    void requestFrame() override;
+    GLuint surfaceFramebuffer() const override;
+    QWindow *shownWindow() const override;
+    QSize pixelSize() const override;
+    QScreen *shownOnScreen() const override;
 
 protected:
     void initializeGL() override;

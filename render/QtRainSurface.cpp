@@ -1,0 +1,3 @@
+#include "render/QtRainSurface.h"
+
+QtRainSurface::~QtRainSurface() = default;
