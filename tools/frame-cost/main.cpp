@@ -4,9 +4,9 @@
 // the rain view, an OpenGL widget, draws it (a reduced frame stretched into
 // the view's framebuffer, which the toolkit then composes into the window),
 // straight into a window's back buffer by hand, and the shader alone at the
-// size it draws; then each of the first two over the shader alone. With --passes, the straight way also gives each pass
-// its own figure; every pass then waits for the GL to finish, which costs
-// a little of its own. The X server's share of a swap (it copies the frame
+// size it draws; then each of the first two over the shader alone. With
+// --passes, the straight way also gives each pass its own figure; every pass
+// then waits for the GL to finish, which costs a little of its own. The X server's share of a swap (it copies the frame
 // to the screen) is the server's processor time, not counted here.
 
 #include "render/QtRainRenderer.h"
